@@ -1,0 +1,66 @@
+# Makefile - entry points for building, running, testing and installing tav.
+# CMake does the real work; this file only sets up and chains the steps.
+
+PREFIX ?= /usr/local
+ARGS ?=
+NPROC := $(shell nproc 2>/dev/null || echo 2)
+CMAKE ?= cmake
+CTEST ?= ctest
+
+BUILD := build
+ASAN_BUILD := build-asan
+BUILD_TYPE := RelWithDebInfo
+
+# leaks and undefined behaviour must fail the sanitizer test run
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: all deps build run test test-normal test-asan bench install clean
+
+all: build
+
+deps:
+	@bash tools/deps.sh
+
+# Configure only when there is no finished configuration yet (CMake writes
+# its cache even when configuring fails, so a stamp marks success); later
+# edits to the CMake files are picked up by "cmake --build" itself.
+$(BUILD)/configured.stamp: | deps
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	@touch $@
+
+$(ASAN_BUILD)/configured.stamp: | deps
+	$(CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTAV_SANITIZE=ON
+	@touch $@
+
+build: deps $(BUILD)/configured.stamp
+	$(CMAKE) --build $(BUILD) -j$(NPROC)
+
+run: build
+	./$(BUILD)/tav $(ARGS)
+
+# Both runs always happen, so one report shows every failure; the target
+# fails when either run fails.
+test: deps
+	@status=0; \
+	$(MAKE) --no-print-directory test-normal || status=1; \
+	$(MAKE) --no-print-directory test-asan || status=1; \
+	if [ $$status -ne 0 ]; then echo "make test: FAILED" >&2; fi; \
+	exit $$status
+
+test-normal: build
+	cd $(BUILD) && $(CTEST) --output-on-failure -j$(NPROC)
+
+test-asan: deps $(ASAN_BUILD)/configured.stamp
+	$(SANITIZER_ENV) $(CMAKE) --build $(ASAN_BUILD) -j$(NPROC)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) $(CTEST) --output-on-failure -j$(NPROC)
+
+bench: build
+	$(CMAKE) --build $(BUILD) --target tav_bench -j$(NPROC)
+	./$(BUILD)/bench/tav_bench ./$(BUILD)/tav
+
+install: build
+	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,512 @@
+// cells.cpp - the cell area. Every structure is a tree with one owner:
+// copying copies all it owns, releasing releases all it owns. Which pairs are
+// free is the allocator's own bitmap, never read from the words themselves.
+#include "cells.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "area.h"
+#include "bitmap.h"
+#include "report.h"
+#include "strings.h"
+
+const char *const celtypename[9] = {"emp", "nil", "unk", "t", "nmb",
+                                    "loc", "sym", "str", "lst"};
+
+namespace {
+
+Value *cells;
+int32_t W;
+int16_t rover;
+Bitmap freepairs;  // bit p: the pair at location 2p is free (p >= 1)
+Value scratch = NIL;
+
+const char JLOCERR[] = "ロケーションが偶数でないか範囲外 LOC = %d";
+const char ELOCERR[] = "location error LOC = %d";
+const char JNOTLIST[] = "引数がリストかＮＩＬでない";
+const char ENOTLIST[] = "paramater to be list or nil";
+
+inline int32_t locof(Value v) { return val16(v); }
+inline bool pairat(int32_t l) { return l >= 0 && l < W && !(l & 1); }
+
+// releases what a value owns, the value itself living nowhere
+void celrelease(Value v) { celfree(&v); }
+
+// a spine or entry pair leaves its list: both words zero, the pair free
+void celrelpair(int32_t l) {
+  if (l < 2 || l >= W) return;
+  cells[l] = 0;
+  cells[l + 1] = 0;
+  bmpset(&freepairs, l / 2);
+}
+
+Value *locerror(const char *routine, Value v, int32_t l) {
+  errshowf(routine, JLOCERR, ELOCERR, (int)l);
+  celdmp(v);
+  return celscratch();
+}
+
+// the pair a LIST value designates, or -1 after the location error
+int32_t lstpair(Value v, const char *routine) {
+  int32_t l = locof(v);
+  if (!pairat(l)) {
+    locerror(routine, v, l);
+    return -1;
+  }
+  return l;
+}
+
+Value celcopyat(int32_t l, int depth);
+
+Value celdupdepth(Value v, int depth) {
+  switch (valtag(v)) {
+    case SYMBOL:
+    case STRING:
+      return mkval(valtag(v), nstdup(val16(v)));
+    case LIST: {
+      int32_t l = locof(v);
+      if (l & 1 || l < 0 || l >= W) {
+        errshow("celcpy", "セルナンバが偶数でない", "cell number to be even");
+        return UNKNOWN;
+      }
+      return celcopyat(l, depth + 1);
+    }
+    default:
+      return v;
+  }
+}
+
+// a tree is never deeper than the area has pairs; deeper means a cycle
+// made through locations, which copying must not follow without end
+Value celcopyat(int32_t l, int depth) {
+  if (depth > W / 2 + 1) {
+    errshow("celcpy", "空がない", "no space");
+    return UNKNOWN;
+  }
+  Value cdr = celdupdepth(cells[l + 1], depth);
+  Value car = celdupdepth(cells[l], depth);
+  int16_t n = celcons(car, cdr);
+  return n ? mkval(LIST, n) : UNKNOWN;
+}
+
+bool celequaldepth(Value a, Value b, int depth) {
+  for (int32_t steps = 0; steps <= W; steps++) {
+    if (valtag(a) != valtag(b)) return false;
+    if (isname(a)) return nsteq(val16(a), val16(b));
+    if (!islist(a)) return a == b;
+    if (depth > W / 2 + 1) return false;
+    if (!celequaldepth(*lstcarptr(a), *lstcarptr(b), depth + 1)) return false;
+    a = *lstcdrptr(a);
+    b = *lstcdrptr(b);
+  }
+  return false;
+}
+
+}  // namespace
+
+Value *celscratch() {
+  celfree(&scratch);
+  scratch = NIL;
+  return &scratch;
+}
+
+int celini(int16_t pairs) {
+  cells = (Value *)areanew(pairs, 8, 2 * sizeof(Value));
+  if (!cells) return -1;
+  W = (int32_t)pairs * 2;
+  rover = 0;
+  bmpinit(&freepairs, W / 2);
+  for (int32_t p = 1; p < W / 2; p++) bmpset(&freepairs, p);
+  return 0;
+}
+
+void celend() {
+  free(cells);
+  cells = nullptr;
+  W = 0;
+}
+
+int16_t celsize() { return (int16_t)(W / 2); }
+int16_t celfrees() { return (int16_t)freepairs.count; }
+int32_t celwords() { return W; }
+Value *celword(int32_t loc) { return &cells[loc]; }
+
+int16_t celnew() {
+  int32_t p = bmpnext(&freepairs, rover / 2 + 1);
+  if (p < 0) p = bmpnext(&freepairs, 1);
+  if (p < 1) {
+    errshow("celnew", "空がない", "no space");
+    return 0;
+  }
+  bmpclr(&freepairs, p);
+  rover = (int16_t)(p * 2);
+  return rover;
+}
+
+int16_t celsnew(int16_t n) {
+  int32_t s = n < 0 ? -1 : bmpnext(&freepairs, 1);
+  while (s >= 1) {
+    int32_t used = bmpnextclr(&freepairs, s);  // first pair in use after the run
+    if (used - s >= n && used > s) {
+      for (int32_t p = s; p < s + (n > 0 ? n : 1); p++) bmpclr(&freepairs, p);
+      return (int16_t)(s * 2);
+    }
+    if (used >= W / 2) break;  // the run reached the end of the area
+    s = bmpnext(&freepairs, used + 1);
+  }
+  errshow("celsnew", "空きがない", "no space");
+  return 0;
+}
+
+int16_t celvec(int16_t n) {
+  int16_t s = celsnew(n);
+  if (!s) return 0;
+  int32_t k = n > 0 ? n : 1;
+  for (int32_t i = 0; i < k; i++) {
+    int32_t l = s + 2 * i;
+    cells[l] = NIL;
+    cells[l + 1] = i + 1 < k ? mkval(LIST, l + 2) : NIL;
+  }
+  return s;
+}
+
+int16_t celcons(Value car, Value cdr) {
+  int16_t l = celnew();
+  if (!l) {
+    // the values were handed over and cannot be stored: release them,
+    // leaving pair 0 untouched
+    celrelease(car);
+    celrelease(cdr);
+    return 0;
+  }
+  cells[l] = car;
+  cells[l + 1] = cdr;
+  return l;
+}
+
+void celfree(Value *slot) {
+  Value v = *slot;
+  *slot = EMPTY;
+  switch (valtag(v)) {
+    case SYMBOL:
+    case STRING:
+      nstfree(val16(v));
+      break;
+    case LIST:
+      celdel(locof(v));
+      break;
+    default:
+      break;
+  }
+}
+
+// Along the cdr chain this walks instead of recursing, so a long list costs
+// no stack; each word is cleared before what it held is released, so even a
+// structure made circular through locations is released once and ends.
+void celdel(int32_t loc) {
+  while (loc >= 2 && loc < W) {
+    bool pair = !(loc & 1);
+    Value cdr = EMPTY;
+    if (pair) {
+      cdr = cells[loc + 1];
+      cells[loc + 1] = 0;
+    }
+    Value car = cells[loc];
+    cells[loc] = 0;
+    if (pair) bmpset(&freepairs, loc / 2);
+    celrelease(car);
+    if (!islist(cdr)) {
+      celrelease(cdr);
+      return;
+    }
+    loc = locof(cdr);
+  }
+}
+
+int16_t celcpy(int32_t loc) {
+  if (loc & 1) {
+    errshow("celcpy", "セルナンバが偶数でない", "cell number to be even");
+    return 0;
+  }
+  if (loc < 0 || loc >= W) {
+    locerror("celcpy", mkval(LIST, loc), loc);
+    return 0;
+  }
+  Value v = celcopyat(loc, 0);
+  return islist(v) ? (int16_t)locof(v) : 0;
+}
+
+Value celdup(Value v) { return celdupdepth(v, 0); }
+
+Value celrev(Value v) {
+  if (!islist(v)) return celdup(v);
+  Value acc = NIL;
+  for (int32_t steps = 0; islist(v) && steps <= W / 2; steps++) {
+    acc = lstcons(celdup(*lstcarptr(v)), acc);
+    if (acc == UNKNOWN) return UNKNOWN;
+    v = *lstcdrptr(v);
+  }
+  return acc;
+}
+
+Value *lstcarptr(Value v) {
+  int32_t l = locof(v);
+  if (!pairat(l)) return locerror("lstcarptr", v, l);
+  return &cells[l];
+}
+
+Value *lstcdrptr(Value v) {
+  int32_t l = locof(v);
+  if (!pairat(l)) return locerror("lstcdrptr", v, l);
+  return &cells[l + 1];
+}
+
+// car or cdr of a value: a list, nil, or a number naming the word that
+// holds the list
+static Value lsthalf(Value v, int half, const char *routine) {
+  switch (valtag(v)) {
+    case NIL:
+      return NIL;
+    case LIST:
+      return half ? *lstcdrptr(v) : *lstcarptr(v);
+    case NUMBER:
+    case LOC: {
+      int32_t w = locof(v);
+      if (w < 0 || w >= W) return *locerror(routine, v, w);
+      return half ? *lstcdrptr(cells[w]) : *lstcarptr(cells[w]);
+    }
+    default:
+      errshow(routine, JNOTLIST, ENOTLIST);
+      return UNKNOWN;
+  }
+}
+
+Value lstcar(Value v) { return lsthalf(v, 0, "lstcar"); }
+Value lstcdr(Value v) { return lsthalf(v, 1, "lstcdr"); }
+
+Value *lstnthptr(int16_t n, Value v) {
+  if (n < 0) return nullptr;
+  for (int32_t i = 0;; i++) {
+    if (!islist(v)) return nullptr;
+    if (i == n) return lstcarptr(v);
+    v = *lstcdrptr(v);
+  }
+}
+
+Value lstnth(int16_t n, Value v) {
+  switch (valtag(v)) {
+    case LIST: {
+      Value *p = lstnthptr(n, v);
+      return p ? *p : NIL;
+    }
+    case NIL:
+    case LOC:
+      return NIL;
+    default:
+      errshow("lstnth", JNOTLIST, ENOTLIST);
+      return UNKNOWN;
+  }
+}
+
+Value lstcons(Value car, Value cdr) {
+  if (cdr == EMPTY) cdr = NIL;
+  int16_t l = celcons(car, cdr);
+  return l ? mkval(LIST, l) : UNKNOWN;
+}
+
+Value *lstpush(Value v, Value *slot) {
+  if (*slot == EMPTY) *slot = NIL;
+  int16_t l = celnew();
+  if (!l) {
+    celrelease(v);
+    return nullptr;
+  }
+  cells[l] = v;
+  cells[l + 1] = *slot;
+  *slot = mkval(LIST, l);
+  return slot;
+}
+
+int16_t lstlen(Value v) {
+  int32_t n = 0;
+  while (islist(v) && n <= W / 2) {
+    n++;
+    v = *lstcdrptr(v);
+  }
+  return (int16_t)n;
+}
+
+bool celequal(Value a, Value b) { return celequaldepth(a, b, 0); }
+
+bool celnumis(Value v, int16_t k) {
+  return (valtag(v) == NUMBER || valtag(v) == LOC) && val16(v) == k;
+}
+
+bool celnameis(Value v, const char *text) { return isname(v) && nsteqc(val16(v), text); }
+
+Value *lstassocptr(Value key, Value *slot) {
+  Value v = *slot;
+  for (int32_t steps = 0; islist(v) && steps <= W / 2; steps++) {
+    Value *carw = lstcarptr(v);
+    if (islist(*carw) && celequal(*lstcarptr(*carw), key)) return carw;
+    v = *lstcdrptr(v);
+  }
+  return nullptr;
+}
+
+Value lstassoc(Value key, Value list) {
+  Value *p = lstassocptr(key, &list);
+  return p ? *p : NIL;
+}
+
+Value lstget(Value key, Value list) {
+  Value e = lstassoc(key, list);
+  return islist(e) ? *lstcdrptr(e) : UNKNOWN;
+}
+
+Value *lstslot(Value key, Value *slot) {
+  Value *p = lstassocptr(key, slot);
+  if (p) return lstcdrptr(*p);
+  Value entry = lstcons(celdup(key), NIL);
+  if (entry == UNKNOWN || !lstpush(entry, slot)) return celscratch();
+  return lstcdrptr(*lstcarptr(*slot));
+}
+
+void lstdel(Value key, Value *slot) {
+  Value *link = slot;
+  for (int32_t steps = 0; islist(*link) && steps <= W / 2; steps++) {
+    int32_t sp = lstpair(*link, "lstdel");
+    if (sp < 0) return;
+    Value e = cells[sp];
+    if (islist(e) && celequal(*lstcarptr(e), key)) {
+      Value next = cells[sp + 1];
+      celrelpair(sp);
+      *link = next;
+      celrelease(e);
+    } else {
+      link = &cells[sp + 1];
+    }
+  }
+}
+
+Value *lstlevptr(Value level, Value list) {
+  for (int32_t steps = 0; islist(list) && steps <= W / 2; steps++) {
+    Value e = *lstcarptr(list);
+    if (islist(e) && *lstcarptr(e) <= level) return lstcdrptr(e);
+    list = *lstcdrptr(list);
+  }
+  return nullptr;
+}
+
+Value *lstlevset(Value level, Value *slot) {
+  if (*slot == EMPTY) *slot = NIL;
+  for (int32_t steps = 0; islist(*slot) && steps <= W / 2; steps++) {
+    int32_t sp = lstpair(*slot, "lstlevset");
+    if (sp < 0) break;
+    Value e = cells[sp];
+    if (!islist(e)) break;  // binding lists hold only entries; stop, never spin
+    Value k = *lstcarptr(e);
+    if (k == level) {
+      Value *d = lstcdrptr(e);
+      celfree(d);
+      return d;
+    }
+    if (k < level) break;
+    // a binding deeper than the new one belongs to a finished call
+    Value next = cells[sp + 1];
+    celrelpair(sp);
+    *slot = next;
+    celrelease(e);
+  }
+  Value entry = lstcons(level, NIL);
+  if (entry == UNKNOWN || !lstpush(entry, slot)) return celscratch();
+  return lstcdrptr(*lstcarptr(*slot));
+}
+
+Value celfromreal(double x) {
+  double ax = fabs(x);
+  if (fmod(ax, 1.0) != 0.0 || ax >= (double)130000000.0f || x != x) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.10G", x);
+    return mkval(STRING, nstmake(buf));
+  }
+  return mknum((int32_t)x);
+}
+
+// Reads a decimal number at the start of a text as "%lG" did: blanks first,
+// then sign, digits, point, digits, exponent; nothing numeric gives 0.
+double celtextreal(const uint8_t *text, int32_t len) {
+  char buf[256];
+  if (len > 255) len = 255;
+  memcpy(buf, text, (size_t)len);
+  buf[len] = 0;
+  int i = 0;
+  while (buf[i] && isspace((unsigned char)buf[i])) i++;
+  int start = i;
+  if (buf[i] == '+' || buf[i] == '-') i++;
+  int digits = 0;
+  while (isdigit((unsigned char)buf[i])) i++, digits++;
+  if (buf[i] == '.') {
+    i++;
+    while (isdigit((unsigned char)buf[i])) i++, digits++;
+  }
+  if (!digits) return 0.0;
+  if (buf[i] == 'e' || buf[i] == 'E') {
+    int j = i + 1;
+    if (buf[j] == '+' || buf[j] == '-') j++;
+    if (isdigit((unsigned char)buf[j])) {
+      while (isdigit((unsigned char)buf[j])) j++;
+      i = j;
+    }
+  }
+  buf[i] = 0;
+  return strtod(buf + start, nullptr);
+}
+
+double celtoreal(Value v) {
+  switch (valtag(v)) {
+    case NUMBER:
+    case LOC:
+      return valpay(v);
+    case SYMBOL:
+    case STRING: {
+      int16_t s = val16(v);
+      if (!nstused(s)) return 0.0;
+      int32_t len = nstlen(s);
+      return celtextreal(nstptr(s), len);
+    }
+    default:
+      return 0.0;
+  }
+}
+
+void celdmp(Value v) {
+  FILE *f = Errstream ? Errstream : stderr;
+  fprintf(f, "CLS=%02xh NMB=%08ld ", valtag(v), (long)valpay(v));
+  switch (valtag(v)) {
+    case EMPTY: fputs("EMPTY\n", f); break;
+    case NIL: fputs("NIL\n", f); break;
+    case UNKNOWN: fputs("UNKNOWN\n", f); break;
+    case TRUE: fputs("TRUE\n", f); break;
+    case NUMBER: fprintf(f, "NUMBER %8ld\n", (long)valpay(v)); break;
+    case LOC: fprintf(f, "LOC    %8ld\n", (long)valpay(v)); break;
+    case SYMBOL: fputs("SYMBOL", f); nstdmp(val16(v)); break;
+    case STRING: fputs("STRING", f); nstdmp(val16(v)); break;
+    case LIST: fprintf(f, "LIST   %8ld\n", (long)valpay(v)); break;
+    default: fputs("\n", f); break;
+  }
+}
+
+void celdmpa() {
+  FILE *f = Errstream ? Errstream : stderr;
+  fprintf(f, "\n*** CELDMPA ***\n");
+  fprintf(f, "SIZE OF CPX AREA = %5d\n", (int)W);
+  for (int32_t l = 0; l < W; l++) {
+    if (valtag(cells[l]) == EMPTY) continue;
+    fprintf(f, (l & 1) ? " %04d. " : "*%04d. ", (int)l);
+    celdmp(cells[l]);
+  }
+}

@@ -1,0 +1,67 @@
+// cells.h - the cell area of pairs, ownership-based copy and release, list
+// primitives, association and binding lists, reals as values, dumps.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "value.h"
+
+// area management
+int celini(int16_t pairs);  // 0, or -1 when the block can't be had
+void celend();
+int16_t celsize();
+int16_t celfrees();
+int32_t celwords();           // W
+Value *celword(int32_t loc);  // word loc, 0 <= loc < W (caller checks)
+
+// allocation and release
+int16_t celnew();
+int16_t celsnew(int16_t n);
+int16_t celvec(int16_t n);
+int16_t celcons(Value car, Value cdr);
+void celfree(Value *slot);
+void celdel(int32_t loc);
+
+// copying
+int16_t celcpy(int32_t loc);
+Value celdup(Value v);
+Value celrev(Value v);
+
+// list access
+Value *lstcarptr(Value v);
+Value *lstcdrptr(Value v);
+Value lstcar(Value v);
+Value lstcdr(Value v);
+Value *lstnthptr(int16_t n, Value v);
+Value lstnth(int16_t n, Value v);
+Value lstcons(Value car, Value cdr);
+Value *lstpush(Value v, Value *slot);  // nullptr when no pair was free (v is then released)
+int16_t lstlen(Value v);
+inline bool lstp(Value v) { return islist(v); }
+
+// comparison
+bool celequal(Value a, Value b);
+bool celnumis(Value v, int16_t k);
+bool celnameis(Value v, const char *text);
+
+// association and binding lists
+Value lstassoc(Value key, Value list);
+Value *lstassocptr(Value key, Value *slot);
+Value lstget(Value key, Value list);
+Value *lstslot(Value key, Value *slot);
+void lstdel(Value key, Value *slot);
+Value *lstlevptr(Value level, Value list);
+Value *lstlevset(Value level, Value *slot);
+
+// reals
+Value celfromreal(double x);
+double celtoreal(Value v);
+double celtextreal(const uint8_t *text, int32_t len);  // "%lG" reading of a text
+
+// diagnostics
+void celdmp(Value v);
+void celdmpa();
+
+// the word handed out after a location error: reads give NIL
+Value *celscratch();

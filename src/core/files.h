@@ -1,0 +1,29 @@
+// files.h - the open-file table: handles 0-19 to streams and their access.
+// Handles 0-4 are the standard streams INP, OUT, ERR, AUX and PRN.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+enum { LFTMAX = 20, INP = 0, OUT = 1, ERR = 2, AUX = 3, PRN = 4 };
+
+// the access wanted by callers that only need the stream (ftell, fseek):
+// any slot that holds a stream qualifies, whatever its access bits
+enum { LFTANY = -1 };
+
+struct FileSlot {
+  FILE *stream;
+  int16_t access;  // 1 read, 2 write
+};
+
+// the five standard streams, provided by the platform before lftini
+struct LftStd {
+  FILE *stream[5];
+};
+extern LftStd Lftstd;
+
+void lftini();
+int16_t lftput(FILE *stream, int16_t access);
+FILE *lftget(int16_t handle, int16_t access);
+void lftcut(int16_t handle);
+FileSlot *lftslot(int16_t handle);

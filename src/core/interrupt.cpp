@@ -1,0 +1,11 @@
+// interrupt.cpp - the console interrupt flag.
+#include "interrupt.h"
+
+volatile sig_atomic_t Intflag = 0;
+
+void intpoll() {
+  if (Intflag) {
+    Intflag = 0;
+    throw Interrupt{};
+  }
+}

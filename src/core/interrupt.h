@@ -1,0 +1,14 @@
+// interrupt.h - the console interrupt flag and the unwinding it causes.
+// The signal handler only raises the flag; evaluation and every wait poll it.
+#pragma once
+
+#include <csignal>
+
+extern volatile sig_atomic_t Intflag;
+
+// thrown where the flag is seen; caught by the console loop, which abandons
+// the evaluation in progress and shows the prompt again
+struct Interrupt {};
+
+// throws Interrupt (and lowers the flag) when the flag is raised
+void intpoll();

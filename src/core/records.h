@@ -1,0 +1,14 @@
+// records.h - counted-text record files: entries of a length prefix, the
+// text and CR LF, closed by the end mark 0x1A; read back by position.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "strings.h"
+
+int32_t esttef(EstPos rec, FILE *f, int32_t pos);
+int32_t estlenef(FILE *f, int32_t pos);
+EstPos estfef(EstPos dest, FILE *f, int32_t pos);
+int32_t nsttef(int16_t s, FILE *f, int32_t pos);
+int16_t nstfef(int16_t s, FILE *f, int32_t pos);

@@ -1,0 +1,23 @@
+// report.h - the error report errshow and the message language Errmid.
+// Japanese texts are written in UTF-8 in the sources and turned into
+// Shift-JIS once, on first use, so that every text inside is Shift-JIS.
+#pragma once
+
+#include <cstdio>
+#include <cstdint>
+
+extern int16_t Errmid;  // 0 Japanese (the default), otherwise English
+
+// the stream reports go to: the process's standard error, never the
+// stream of handle ERR (a program may close that one)
+extern FILE *Errstream;
+
+// "\n<<%s() %s>>\n" with the routine and the text of the current language
+void errshow(const char *routine, const char *japanese, const char *english);
+// as errshow, the two texts being printf formats of the same arguments
+void errshowf(const char *routine, const char *japanese, const char *english, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// the Shift-JIS form of a UTF-8 literal, converted once and kept; the
+// pointer stays valid until shutdown. Used for every Japanese text.
+const char *msgsjis(const char *utf8);

@@ -1,0 +1,443 @@
+// strings.cpp - the string area. Texts are appended to the current half as
+// counted records; releasing only empties a number's entry; when the append
+// point passes the change point, live records are copied, in number order,
+// to the start of the other half, which becomes current.
+#include "strings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "area.h"
+#include "bitmap.h"
+#include "report.h"
+
+namespace {
+
+int16_t Nsize;      // N, string numbers
+int32_t Esize;      // E, bytes in each half
+int32_t Csize;      // C, the change offset (E - 512; may be negative)
+uint32_t *ptab;     // entry n: record position, or ESTNONE
+uint8_t *area1, *area2;
+EstPos nextpt;      // NEXT POINT
+int64_t changept;   // CHANGE POINT (signed: C may lie before the half)
+EstPos curbase;     // first byte of the current half
+int16_t rover;      // the number handed out last
+Bitmap freenums;    // bit n: entry n (1..N-1) is empty
+uint8_t getsbuf[65536];
+
+const char JUNDEF[] = "文字列未定義";
+const char EUNDEF[] = "undefined";
+
+bool nsttext(int16_t s, const uint8_t **text, int32_t *len) {
+  if (s < 0 || s >= Nsize || ptab[s] == ESTNONE) {
+    *text = nullptr;
+    *len = 0;
+    return false;
+  }
+  EstPos t;
+  *len = estdec(ptab[s], &t);
+  *text = estat(t);
+  return true;
+}
+
+void nstnospace() {
+  errshow("nstnew", "新しい文字列の為の空が無い", "no space for new string");
+}
+
+// Chooses a number and room for a record of len bytes; writes the prefix and
+// points the entry at it. Returns where the text goes, or ESTNONE when it does
+// not fit (the creation then yields 0, holding the empty text when it can).
+EstPos nstbegin(int32_t len, int16_t *num) {
+  int16_t n = nstnew();
+  if (len < 0) len = 0;
+  if (!nstroom(estprefixlen(len) + len)) {
+    if (n != 0) nstnospace();
+    n = 0;
+    ptab[0] = ESTNONE;
+    if (nstroom(1)) {
+      ptab[0] = nextpt;
+      nextpt = estenc(nextpt, 0);
+    }
+    *num = 0;
+    return ESTNONE;
+  }
+  ptab[n] = nextpt;
+  if (n != 0) bmpclr(&freenums, n);
+  EstPos text = estenc(nextpt, len);
+  nextpt = text + (EstPos)len;
+  *num = n;
+  return text;
+}
+
+int hexval(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool sjislead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+}  // namespace
+
+uint8_t *estat(EstPos p) {
+  return p < (EstPos)Esize ? area1 + p : area2 + (p - (EstPos)Esize);
+}
+
+int estprefix(int32_t len, uint8_t *out) {
+  int k = 0;
+  uint32_t l = (uint32_t)(len < 0 ? 0 : len);
+  while (l >= 32) {
+    out[k++] = (uint8_t)(0x50 + (l & 31));
+    l >>= 5;
+  }
+  out[k++] = (uint8_t)(0x30 + l);
+  return k;
+}
+
+int estprefixlen(int32_t len) {
+  uint8_t tmp[8];
+  return estprefix(len, tmp);
+}
+
+EstPos estenc(EstPos at, int32_t len) {
+  uint8_t tmp[8];
+  int k = estprefix(len, tmp);
+  memcpy(estat(at), tmp, (size_t)k);
+  return at + (EstPos)k;
+}
+
+int32_t estdec(EstPos rec, EstPos *text) {
+  const uint8_t *p = estat(rec);
+  uint32_t len = 0;
+  int shift = 0, k = 0;
+  while (p[k] >= 0x50 && shift < 30) {
+    len += (uint32_t)(p[k] - 0x50) << shift;
+    shift += 5;
+    k++;
+  }
+  len += (uint32_t)(p[k] - 0x30) << shift;
+  if (text) *text = rec + (EstPos)k + 1;
+  return (int32_t)len;
+}
+
+int32_t estreclen(EstPos rec) {
+  EstPos text;
+  int32_t len = estdec(rec, &text);
+  return (int32_t)(text - rec) + len;
+}
+
+int nstini(int16_t n, int16_t e, int16_t c) {
+  ptab = (uint32_t *)areanew(n, 4, sizeof(uint32_t));
+  area1 = (uint8_t *)areanew(e, 1, 1);
+  area2 = (uint8_t *)areanew(e, 1, 1);
+  if (!ptab || !area1 || !area2) {
+    nstend();
+    return -1;
+  }
+  for (int i = 0; i < n; i++) ptab[i] = ESTNONE;
+  Nsize = n;
+  Esize = e;
+  Csize = c;
+  nextpt = 0;
+  curbase = 0;
+  changept = Csize;
+  rover = 0;
+  bmpinit(&freenums, n);
+  for (int i = 1; i < n; i++) bmpset(&freenums, i);
+  return 0;
+}
+
+void nstend() {
+  free(area2);
+  free(area1);
+  free(ptab);
+  area1 = area2 = nullptr;
+  ptab = nullptr;
+  Nsize = 0;
+}
+
+int16_t estsize() { return (int16_t)Esize; }
+int16_t nstsize() { return Nsize; }
+int16_t nstfrees() { return (int16_t)freenums.count; }
+
+int16_t estfrees() {
+  estchg();
+  return (int16_t)(Esize - (int32_t)(nextpt - curbase));
+}
+
+void estchg() {
+  EstPos target = curbase == 0 ? (EstPos)Esize : 0;
+  EstPos d = target;
+  for (int32_t i = 0; i < Nsize; i++) {
+    if (ptab[i] == ESTNONE) continue;
+    int32_t size = estreclen(ptab[i]);
+    memcpy(estat(d), estat(ptab[i]), (size_t)size);
+    ptab[i] = d;
+    d += (EstPos)size;
+  }
+  curbase = target;
+  changept = (int64_t)target + Csize;
+  nextpt = d;
+}
+
+bool nstroom(int32_t size) {
+  if ((int64_t)nextpt + size <= (int64_t)curbase + Esize) return true;
+  estchg();
+  return (int64_t)nextpt + size <= (int64_t)curbase + Esize;
+}
+
+EstPos nstnext() { return nextpt; }
+
+void nstsetentry(int16_t s, EstPos rec, EstPos next) {
+  if (s < 0 || s >= Nsize) return;
+  ptab[s] = rec;
+  if (s != 0) bmpclr(&freenums, s);
+  nextpt = next;
+}
+
+int16_t nstnew() {
+  int32_t i = bmpnext(&freenums, rover + 1);
+  if (i < 0) i = bmpnext(&freenums, 1);
+  if (i < 1) {
+    nstnospace();
+    return 0;
+  }
+  rover = (int16_t)i;
+  if ((int64_t)nextpt >= changept) estchg();
+  return (int16_t)i;
+}
+
+int16_t nstmakelen(const void *bytes, int32_t n) {
+  int16_t num;
+  EstPos t = nstbegin(n, &num);
+  if (t != ESTNONE && n > 0) memcpy(estat(t), bytes, (size_t)n);
+  return num;
+}
+
+int16_t nstempty() { return nstmakelen("", 0); }
+
+int16_t nstmake(const char *text) { return nstmakelen(text, (int32_t)strlen(text)); }
+
+int16_t nstesc(const char *piece, int32_t n) {
+  const uint8_t *p = (const uint8_t *)piece;
+  int32_t count = 0;
+  for (int32_t i = 0; i < n; count++) {
+    if (p[i] != '&' || i + 1 >= n) i += 1;
+    else if (hexval(p[i + 1]) >= 0 && i + 2 < n && hexval(p[i + 2]) >= 0) i += 3;
+    else i += 2;
+  }
+  int16_t num;
+  EstPos t = nstbegin(count, &num);
+  if (t == ESTNONE) return num;
+  uint8_t *d = estat(t);
+  for (int32_t i = 0; i < n;) {
+    if (p[i] != '&' || i + 1 >= n) {
+      *d++ = p[i++];  // a lone & closing the piece stands for itself
+    } else if (hexval(p[i + 1]) >= 0 && i + 2 < n && hexval(p[i + 2]) >= 0) {
+      *d++ = (uint8_t)(hexval(p[i + 1]) * 16 + hexval(p[i + 2]));
+      i += 3;
+    } else {
+      *d++ = p[i + 1];
+      i += 2;
+    }
+  }
+  return num;
+}
+
+int16_t nstdup(int16_t s) { return nstmid(s, 0, -1); }
+
+int16_t nstcat(int16_t a, int16_t b) {
+  const uint8_t *ta, *tb;
+  int32_t la, lb;
+  nsttext(a, &ta, &la);
+  nsttext(b, &tb, &lb);
+  int16_t num;
+  EstPos t = nstbegin(la + lb, &num);
+  if (t == ESTNONE) return num;
+  nsttext(a, &ta, &la);  // a compaction may have moved both
+  nsttext(b, &tb, &lb);
+  memcpy(estat(t), ta, (size_t)la);
+  memcpy(estat(t) + la, tb, (size_t)lb);
+  return num;
+}
+
+int16_t nstmid(int16_t s, int32_t start, int32_t count) {
+  const uint8_t *ts;
+  int32_t len;
+  nsttext(s, &ts, &len);
+  if (start < 0) start = 0;
+  int32_t rest = len - start;
+  if (rest < 0) rest = 0;
+  if (count < 0 || count > rest) count = rest;
+  int16_t num;
+  EstPos t = nstbegin(count, &num);
+  if (t == ESTNONE) return num;
+  nsttext(s, &ts, &len);
+  if (count > 0) memcpy(estat(t), ts + start, (size_t)count);
+  return num;
+}
+
+int16_t nstgets(FILE *stream) {
+  // the longest text one half can hold; the rest of a longer line stays
+  // in the stream for the next read
+  int32_t limit = Esize - estprefixlen(Esize);
+  if (limit > (int32_t)sizeof getsbuf) limit = (int32_t)sizeof getsbuf;
+  int32_t n = 0;
+  while (n < limit) {
+    int c = getc(stream);
+    if (c == EOF) break;
+    getsbuf[n++] = (uint8_t)c;
+    if (c == '\n') break;
+  }
+  return nstmakelen(getsbuf, n);
+}
+
+int32_t nstlen(int16_t s) {
+  const uint8_t *t;
+  int32_t len;
+  if (!nsttext(s, &t, &len)) errshow("nstlen", JUNDEF, EUNDEF);
+  return len;
+}
+
+const uint8_t *nstptr(int16_t s) {
+  const uint8_t *t;
+  int32_t len;
+  if (!nsttext(s, &t, &len)) errshow("nstptr", JUNDEF, EUNDEF);
+  return t;
+}
+
+bool nstused(int16_t s) { return s >= 0 && s < Nsize && ptab[s] != ESTNONE; }
+
+EstPos nstrecpos(int16_t s) { return nstused(s) ? ptab[s] : ESTNONE; }
+
+int16_t nstchr(int16_t s, int32_t i) {
+  const uint8_t *t;
+  int32_t len;
+  if (!nsttext(s, &t, &len)) {
+    errshow("nstchr", JUNDEF, EUNDEF);
+    return 0;
+  }
+  return (i < 0 || i >= len) ? 0 : t[i];
+}
+
+int16_t nstgcs(int16_t s, char *buf, int32_t size) {
+  const uint8_t *t;
+  int32_t len;
+  if (!nsttext(s, &t, &len)) {
+    errshow("nstgcs", JUNDEF, EUNDEF);
+    return -1;
+  }
+  if (size <= 0) return 0;
+  int32_t n = len < size - 1 ? len : size - 1;
+  memcpy(buf, t, (size_t)n);
+  buf[n] = 0;
+  return (int16_t)n;
+}
+
+int nsteq(int16_t a, int16_t b) {
+  const uint8_t *ta, *tb;
+  int32_t la, lb;
+  nsttext(a, &ta, &la);
+  nsttext(b, &tb, &lb);
+  return la == lb && (la == 0 || memcmp(ta, tb, (size_t)la) == 0);
+}
+
+int nsteqc(int16_t a, const char *text) {
+  const uint8_t *ta;
+  int32_t la;
+  nsttext(a, &ta, &la);
+  size_t lc = strlen(text);
+  return (size_t)la == lc && (la == 0 || memcmp(ta, text, lc) == 0);
+}
+
+int nstcmp(int16_t a, int16_t b) {
+  const uint8_t *ta, *tb;
+  int32_t la, lb;
+  nsttext(a, &ta, &la);
+  nsttext(b, &tb, &lb);
+  int32_t n = la < lb ? la : lb;
+  for (int32_t i = 0; i < n; i++)
+    if (ta[i] != tb[i]) return ta[i] < tb[i] ? -1 : 1;
+  return la < lb ? -1 : (la > lb ? 1 : 0);
+}
+
+int32_t nstfind(int16_t a, int16_t b, int32_t start) {
+  const uint8_t *ta, *tb;
+  int32_t la, lb;
+  nsttext(a, &ta, &la);
+  nsttext(b, &tb, &lb);
+  if (start < 0) start = 0;
+  for (int32_t rest = la - start; rest >= lb; start++, rest--)
+    if (lb == 0 || memcmp(ta + start, tb, (size_t)lb) == 0) return start;
+  return -1;
+}
+
+void nstout(FILE *f, int16_t s) {
+  const uint8_t *t;
+  int32_t len;
+  if (!f) return;
+  if (!nsttext(s, &t, &len)) {
+    fputs("<<NULL>>", f);
+    return;
+  }
+  for (int32_t i = 0; i < len; i++) {
+    uint8_t c = t[i];
+    if (sjislead(c) && i + 1 < len) {
+      putc(c, f);
+      putc(t[++i], f);
+    } else if (c >= 0x20 && c <= 0x7E) {
+      putc(c, f);
+    } else {
+      // also a lead byte closing the text: escaped, so it reads back
+      fprintf(f, "&%02X", c);
+    }
+  }
+}
+
+void nstraw(FILE *f, int16_t s) {
+  const uint8_t *t;
+  int32_t len;
+  if (!f) return;
+  if (!nsttext(s, &t, &len)) {
+    fputs("<<NULL>>", f);
+    return;
+  }
+  fwrite(t, 1, (size_t)len, f);
+}
+
+void nstdmp(int16_t s) {
+  FILE *f = Errstream ? Errstream : stderr;
+  fprintf(f, "%4d.", s);
+  if (!nstused(s)) {
+    fputs("<<NULL>>\n", f);
+    return;
+  }
+  EstPos text;
+  int32_t len = estdec(ptab[s], &text);
+  fprintf(f, "(%08lX/%08lX,%ld/%ld)%c", (unsigned long)ptab[s], (unsigned long)text,
+          (long)estreclen(ptab[s]), (long)len, '"');
+  nstout(f, s);
+  fprintf(f, "%c\n", '"');
+}
+
+void nstdmpa() {
+  FILE *f = Errstream ? Errstream : stderr;
+  fprintf(f, "\n*** NSTDMPA ***\n");
+  fprintf(f, "SIZE OF NST POINTER AREA = %5d\n", Nsize);
+  fprintf(f, "SIZE OF NST STRING AREA  = %5d\n", (int)Esize);
+  fprintf(f, "OFFSET OF S. AREA CHANGE = %5d\n", (int)Csize);
+  fprintf(f, "NEXT POINT   = %08lX\n", (unsigned long)nextpt);
+  fprintf(f, "CHANGE POINT = %08lX\n", (unsigned long)(uint32_t)changept);
+  fprintf(f, "AREA1 HEAD = %08lX  AREA1 TAIL = %08lX\n", 0ul, (unsigned long)(Esize - 1));
+  fprintf(f, "AREA2 HEAD = %08lX  AREA2 TAIL = %08lX\n", (unsigned long)Esize,
+          (unsigned long)(2 * Esize - 1));
+  for (int16_t i = 0; i < Nsize; i++)
+    if (nstused(i)) nstdmp(i);
+}
+
+void nstfree(int16_t s) {
+  if (s < 0 || s >= Nsize) return;
+  ptab[s] = ESTNONE;
+  if (s != 0) bmpset(&freenums, s);
+}

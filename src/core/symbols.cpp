@@ -1,0 +1,138 @@
+// symbols.cpp - names by open addressing on four bytes of their text; each
+// slot owns a copy of its name and the definition list of that name.
+#include "symbols.h"
+
+#include <cstdlib>
+
+#include "../lisp/printer.h"
+#include "area.h"
+#include "cells.h"
+#include "report.h"
+#include "strings.h"
+
+Value Keyval, Keycls, Keydef, Keystd, Keymcr, Keylam, Keymth;
+StdFunc Basfunc[BASMAX];
+int16_t Bascount = 0;
+
+namespace {
+HashSlot *table;  // H + 1 slots; slot 0 is the overflow slot
+int16_t Hsize;
+int16_t used;
+}  // namespace
+
+void hshkeys() {
+  Keyval = mknum(80);
+  Keycls = mknum(90);
+  Keydef = mknum(100);
+  Keystd = mknum(110);
+  Keymcr = mknum(120);
+  Keylam = mknum(130);
+  Keymth = mknum(140);
+}
+
+int hshini(int16_t h) {
+  // a slot is a 16-bit name and a 32-bit list: six bytes in the block
+  if (h < 1) return -1;
+  table = (HashSlot *)areanew(h + 1, 6, sizeof(HashSlot));
+  if (!table) return -1;
+  Hsize = h;
+  used = 0;
+  return 0;
+}
+
+void hshend() {
+  free(table);
+  table = nullptr;
+  Hsize = 0;
+}
+
+int16_t hshsize() { return Hsize; }
+int16_t hshfrees() { return (int16_t)(Hsize - used); }
+HashSlot *hshslot(int16_t i) { return &table[i]; }
+
+int16_t hshkey(int16_t s) {
+  static const int positions[4] = {0, 1, 4, 11};
+  int32_t n = nstused(s) ? nstlen(s) : 0;
+  uint32_t h = 0;
+  for (int p : positions)
+    if (p < n) h = h * 32 + ((uint32_t)nstchr(s, p) & 31);
+  return (int16_t)(h % (uint32_t)Hsize + 1);
+}
+
+// the slot of the name, or the empty slot where it would go (as -slot),
+// or 0 when the table is full
+static int32_t hshprobe(int16_t s) {
+  int32_t i = hshkey(s);
+  for (int32_t probes = 0; probes < Hsize; probes++) {
+    if (table[i].name == 0) return -i;
+    if (nsteq(table[i].name, s)) return i;
+    if (++i > Hsize) i = 1;
+  }
+  return 0;
+}
+
+int16_t hshfind(int16_t s) {
+  int32_t i = hshprobe(s);
+  return (int16_t)(i > 0 ? i : 0);
+}
+
+int16_t hshval(int16_t s) {
+  int32_t i = hshprobe(s);
+  if (i > 0) return (int16_t)i;
+  if (i < 0) {
+    int16_t copy = nstdup(s);
+    if (copy == 0) return 0;  // the string area is full: the overflow slot
+    table[-i].name = copy;
+    used++;
+    return (int16_t)-i;
+  }
+  errshow("hshval", "新しい名前の為の空が無い", "no space for name");
+  return 0;
+}
+
+Value hshget(int16_t s) {
+  int16_t i = hshfind(s);
+  if (!i || table[i].deflist == EMPTY) return NIL;
+  return table[i].deflist;
+}
+
+Value *hshdefptr(int16_t s) { return &table[hshval(s)].deflist; }
+
+void hshdmp(int16_t i) {
+  FILE *f = Errstream ? Errstream : stderr;
+  fprintf(f, "%4d. ", i);
+  nstout(f, table[i].name);
+  fputs(" = ", f);
+  celprt(f, table[i].deflist);
+  fputs("\n", f);
+}
+
+void hshdmpa() {
+  FILE *f = Errstream ? Errstream : stderr;
+  fprintf(f, "\n*** HSHDMPA ***\n");
+  fprintf(f, "%s\n", msgsjis("        （ハッシュテーブル領域ダンプ）"));
+  for (int16_t i = 1; i <= Hsize; i++)
+    if (table[i].name) hshdmp(i);
+}
+
+void basstd(const char *name, StdFunc handler) {
+  if (Bascount >= BASMAX) {
+    errshow("basstd", "標準関数番号が大きすぎる", "too big function number");
+    return;
+  }
+  Basfunc[Bascount] = handler;
+  int16_t s = nstmake(name);
+  Value *defs = lstslot(Keydef, hshdefptr(s));
+  lstpush(lstcons(Keystd, mknum(Bascount)), defs);
+  nstfree(s);
+  Bascount++;
+}
+
+int16_t basval(const char *name, Value v) {
+  int16_t s = nstmake(name);
+  Value *bindings = lstslot(Keyval, hshdefptr(s));
+  Value *slot = lstslot(mknum(0), bindings);
+  celfree(slot);
+  *slot = celdup(v);
+  return s;
+}

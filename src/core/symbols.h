@@ -1,0 +1,37 @@
+// symbols.h - the hash table of names with their definition lists, the kind
+// keys, and the registry of builtin handlers by function number.
+#pragma once
+
+#include <cstdint>
+
+#include "value.h"
+
+struct HashSlot {
+  int16_t name;  // string number of the slot's own copy of the name; 0 empty
+  Value deflist;
+};
+
+// the kind keys of a definition list
+extern Value Keyval, Keycls, Keydef, Keystd, Keymcr, Keylam, Keymth;
+void hshkeys();  // stores the seven kind keys
+
+int hshini(int16_t h);
+void hshend();
+int16_t hshsize();
+int16_t hshfrees();
+int16_t hshkey(int16_t s);
+int16_t hshfind(int16_t s);
+int16_t hshval(int16_t s);
+Value hshget(int16_t s);
+Value *hshdefptr(int16_t s);
+HashSlot *hshslot(int16_t i);
+void hshdmp(int16_t i);
+void hshdmpa();
+
+// the builtin handler: unevaluated arguments, the caller's temporaries
+typedef Value (*StdFunc)(Value args, Value *temps);
+enum { BASMAX = 256 };
+extern StdFunc Basfunc[BASMAX];
+extern int16_t Bascount;
+void basstd(const char *name, StdFunc handler);
+int16_t basval(const char *name, Value v);

@@ -1,0 +1,40 @@
+// value.h - the tagged value word shared by every module.
+// A Value is one 32-bit word: tag in bits 0-3, signed 28-bit payload above.
+#pragma once
+
+#include <cstdint>
+
+typedef int32_t Value;
+
+#ifdef TRUE
+#undef TRUE
+#endif
+
+// Tags. The first four are also the whole words of their constants.
+enum : int32_t {
+  EMPTY = 0,
+  NIL = 1,
+  UNKNOWN = 2,
+  TRUE = 3,
+  NUMBER = 4,
+  LOC = 5,
+  SYMBOL = 6,
+  STRING = 7,
+  LIST = 8,
+  EOL = 15
+};
+
+inline int valtag(Value v) { return v & 15; }
+inline int32_t valpay(Value v) { return v >> 4; }
+inline Value mkval(int tag, int32_t payload) {
+  return (Value)(((uint32_t)payload << 4) | (uint32_t)tag);
+}
+inline Value mknum(int32_t n) { return mkval(NUMBER, n); }
+// the low 16 bits of the payload read as a signed number: locations,
+// string numbers, handles and counts travel this way
+inline int16_t val16(Value v) { return (int16_t)(valpay(v) & 0xFFFF); }
+inline bool isname(Value v) { return (valtag(v) & ~1) == SYMBOL; }
+inline bool islist(Value v) { return valtag(v) == LIST; }
+
+// the short type names, indexed by tag (tags 0-8)
+extern const char *const celtypename[9];

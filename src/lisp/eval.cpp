@@ -1,0 +1,213 @@
+// eval.cpp - the evaluator. Every evaluation owns a temporaries list that
+// collects what it creates; the result crosses to the caller as a copy.
+#include "eval.h"
+
+#include "../core/cells.h"
+#include "../core/files.h"
+#include "../core/interrupt.h"
+#include "../core/report.h"
+#include "../core/strings.h"
+#include "printer.h"
+
+int16_t Lsplev = 0;
+int16_t Lsptrc = 0;
+int16_t Estate = -1;
+int32_t Evaldepth = 0;
+
+namespace {
+
+FILE *traceout() { return lftslot(OUT)->stream; }
+
+// argument lists are walked as lists: a dotted tail supplies nothing
+Value argcar(Value args) { return islist(args) ? *lstcarptr(args) : NIL; }
+Value argcdr(Value args) { return islist(args) ? *lstcdrptr(args) : NIL; }
+
+Value evalsymbol(Value form) {
+  if (Lsptrc >= 3) {
+    fputs("\033[32mSYM ", traceout());
+    celprt(traceout(), form);
+    fprintf(traceout(), ":%d = ", Lsplev);
+  }
+  Value *w = evalvar(val16(form));
+  Value v = w ? celdup(*w) : UNKNOWN;
+  if (Lsptrc >= 3) {
+    celprt(traceout(), v);
+    fputs("\033[0m\n", traceout());
+  }
+  return v;
+}
+
+Value evalcall(Value head, Value args, Value *local) {
+  Value defs = lstget(Keydef, hshget(val16(head)));
+  if (!islist(defs)) return evalmsg(head, NIL, args, local);
+  Value def = *lstcarptr(defs);
+  Value kind = islist(def) ? *lstcarptr(def) : UNKNOWN;
+  Value data = islist(def) ? *lstcdrptr(def) : UNKNOWN;
+  if (kind == Keystd && valtag(data) == NUMBER && valpay(data) >= 0 &&
+      valpay(data) < Bascount)
+    return Basfunc[valpay(data)](args, local);
+  if (kind == Keylam) return evallam(data, args, local);
+  if (kind == Keymcr) return evalmcr(data, args, local);
+  errshow("eval", "定義が不明", "undefined");
+  return UNKNOWN;
+}
+
+Value evallist(Value form, Value *local) {
+  if (Lsptrc >= 1) {
+    fputs("\033[33mLST<", traceout());
+    celprt(traceout(), form);
+    fputs("\033[0m\n", traceout());
+  }
+  Value head = *lstcarptr(form);
+  Value args = *lstcdrptr(form);
+  Value v = UNKNOWN;
+  if (isname(head)) v = evalcall(head, args, local);
+  else errshow("eval", "定義名がシンボルでない", "wrong name");
+  if (Lsptrc >= 2) {
+    fputs("\033[31m   >", traceout());
+    celprt(traceout(), v);
+    fputs("\033[0m\n", traceout());
+  }
+  return v;
+}
+
+// the body forms in order at the raised level; the value of the last
+Value evalbody(Value body, Value *temps) {
+  Value v = NIL;
+  for (; islist(body); body = *lstcdrptr(body)) v = eval(*lstcarptr(body), temps);
+  return v;
+}
+
+}  // namespace
+
+Value *evalvar(int16_t name) {
+  Value bindings = lstget(Keyval, hshget(name));
+  return lstlevptr(mknum(Lsplev), bindings);
+}
+
+void evalbind(Value name, int16_t level, Value v) {
+  Value *bindings = lstslot(Keyval, hshdefptr(val16(name)));
+  Value *slot = lstlevset(mknum(level), bindings);
+  celfree(slot);
+  *slot = v;
+}
+
+Value eval(Value form, Value *temps) {
+  intpoll();
+  if (Evaldepth >= EVALMAXDEPTH) {
+    errshow("eval", "評価が深すぎる", "evaluation too deep");
+    return UNKNOWN;
+  }
+  Evaldepth++;
+  Value local = NIL;
+  Value v;
+  switch (valtag(form)) {
+    case SYMBOL:
+      v = evalsymbol(form);
+      break;
+    case LIST:
+      v = evallist(form, &local);
+      break;
+    default:
+      v = celdup(form);
+      break;
+  }
+  // when no pair is left to register a value, it is released and the
+  // evaluation yields UNKNOWN instead
+  Value result = lstpush(v, &local) ? celdup(v) : UNKNOWN;
+  celfree(&local);
+  if (!lstpush(result, temps)) result = UNKNOWN;
+  Evaldepth--;
+  return result;
+}
+
+Value evallam(Value data, Value args, Value *temps) {
+  Value params = argcar(data);
+  int16_t level = (int16_t)(Lsplev + 1);
+  if (islist(params)) {
+    for (Value p = params; islist(p); p = *lstcdrptr(p)) {
+      Value name = *lstcarptr(p);
+      if (!isname(name)) continue;
+      Value v = eval(argcar(args), temps);
+      args = argcdr(args);
+      evalbind(name, level, celdup(v));
+    }
+  } else if (isname(params)) {
+    Value all = NIL;
+    Value *tail = &all;
+    for (; islist(args); args = *lstcdrptr(args)) {
+      Value v = celdup(eval(*lstcarptr(args), temps));
+      Value cell = lstcons(v, NIL);
+      if (cell == UNKNOWN) break;
+      *tail = cell;
+      tail = lstcdrptr(cell);
+    }
+    evalbind(params, level, all);
+  }
+  Lsplev = level;
+  Value v = evalbody(argcdr(data), temps);
+  Lsplev = (int16_t)(level - 1);
+  return v;
+}
+
+Value evalmcr(Value data, Value args, Value *temps) {
+  Value params = argcar(data);
+  int16_t level = (int16_t)(Lsplev + 1);
+  if (islist(params)) {
+    for (Value p = params; islist(p); p = *lstcdrptr(p)) {
+      Value name = *lstcarptr(p);
+      if (!isname(name)) continue;
+      evalbind(name, level, celdup(argcar(args)));
+      args = argcdr(args);
+    }
+  } else if (isname(params)) {
+    evalbind(params, level, celdup(args));
+  }
+  Lsplev = level;
+  Value v = NIL;
+  for (Value body = argcdr(data); islist(body); body = *lstcdrptr(body)) {
+    Value expansion = eval(*lstcarptr(body), temps);
+    v = eval(expansion, temps);
+  }
+  Lsplev = (int16_t)(level - 1);
+  return v;
+}
+
+Value evalmsg(Value selector, Value cls, Value args, Value *temps) {
+  (void)selector;
+  (void)cls;
+  (void)args;
+  (void)temps;
+  errshow("evalmsg", "未実装", "not implemented");
+  return UNKNOWN;
+}
+
+int16_t evalargs(Value out[8], Value args, Value *temps) {
+  int16_t n = 0;
+  for (; n < 8 && islist(args); n++, args = *lstcdrptr(args))
+    out[n] = eval(*lstcarptr(args), temps);
+  for (int16_t i = n; i < 8; i++) out[i] = NIL;
+  return n;
+}
+
+Value *evalplace(Value place, Value *temps) {
+  if (islist(place)) place = eval(place, temps);
+  switch (valtag(place)) {
+    case SYMBOL:
+    case STRING:
+      return evalvar(val16(place));
+    case NUMBER:
+    case LOC: {
+      int32_t n = val16(place);
+      return (n >= 0 && n < celwords()) ? celword(n) : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+Value evalloc(Value place, Value *temps) {
+  Value *p = evalplace(place, temps);
+  if (!p || p < celword(0) || p >= celword(0) + celwords()) return UNKNOWN;
+  return mkval(LOC, (int32_t)(p - celword(0)));
+}

@@ -1,0 +1,32 @@
+// eval.h - the evaluator: symbols by their visible binding, calls of
+// builtins, lambdas and macros, places, traces; declares the handler type.
+#pragma once
+
+#include <cstdint>
+
+#include "../core/symbols.h"
+#include "../core/value.h"
+
+extern int16_t Lsplev;  // the evaluation level
+extern int16_t Lsptrc;  // the trace level
+// the run state: -1 running, -2 the current input has ended, 0 or more the
+// exit code asked for
+extern int16_t Estate;
+
+Value eval(Value form, Value *temps);
+Value evallam(Value data, Value args, Value *temps);
+Value evalmcr(Value data, Value args, Value *temps);
+Value evalmsg(Value selector, Value cls, Value args, Value *temps);
+int16_t evalargs(Value out[8], Value args, Value *temps);
+Value *evalplace(Value place, Value *temps);
+Value evalloc(Value place, Value *temps);
+
+// binds a name at a level to v; the binding owns v from then on
+void evalbind(Value name, int16_t level, Value v);
+// the value word of the binding of a name visible at the current level
+Value *evalvar(int16_t name);
+
+// the nesting of eval is bounded so that a runaway recursion is reported,
+// not a crash; the top level resets it after an interrupt
+enum { EVALMAXDEPTH = 20000 };
+extern int32_t Evaldepth;

@@ -1,0 +1,281 @@
+// reader.cpp - the reader. One line at a time: the caller holds a position
+// in its line; lists that go on past the end of a line take the next lines
+// of the current input stream. Nothing is ever read past a line's NUL.
+#include "reader.h"
+
+#include <cstring>
+
+#include "../core/cells.h"
+#include "../core/files.h"
+#include "../core/interrupt.h"
+#include "../core/report.h"
+#include "../core/strings.h"
+#include "eval.h"
+
+FILE *curin = nullptr;
+FILE *curout = nullptr;
+
+namespace {
+
+char contbuf[DECLINE];  // continuation lines
+
+bool sjislead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// reads one line of at most 255 bytes; false at the end of the stream
+bool decline(char *buffer) {
+  buffer[0] = 0;
+  int n = 0, c = 0;
+  while (n < DECLINE - 1 && (c = getc(curin)) != EOF) {
+    buffer[n++] = (char)c;
+    if (c == '\n') break;
+  }
+  buffer[n] = 0;
+  if (n == 0 && c == EOF) {
+    intpoll();  // a console read cut short by the interrupt
+    if (Estate == -1) Estate = -2;
+    return false;
+  }
+  if (n > 0 && buffer[n - 1] == '\n') buffer[--n] = 0;
+  if (curout && curin != Lftstd.stream[INP]) fprintf(curout, "%s\n", buffer);
+  return true;
+}
+
+// Inside an expression at the end of a line: the next line that holds
+// something. False when the input has ended; the expression then closes.
+bool decmore(char **pos) {
+  for (;;) {
+    bool more = decline(contbuf);
+    *pos = contbuf;
+    if (!more) return false;
+    decskip(pos);
+    char *end;
+    if (dectok(*pos, &end) != DEND) return true;
+  }
+}
+
+bool atomis(const char *t, int32_t n, const char *word) {
+  if ((int32_t)strlen(word) != n) return false;
+  for (int32_t i = 0; i < n; i++) {
+    char c = t[i];
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+Value decatom(const char *t, int32_t n) {
+  int32_t num;
+  if (atomis(t, n, "nil")) return NIL;
+  if (atomis(t, n, "unk")) return UNKNOWN;
+  if (atomis(t, n, "t")) return TRUE;
+  if (decnum(t, n, &num)) return mknum(num);
+  return mkval(SYMBOL, nstesc(t, n));
+}
+
+void cantend(const char *routine, const char *japanese) {
+  errshow(routine, japanese, "can't ending");
+}
+
+// an element that the ended input could not supply reads as nil
+Value orNil(Value v) { return v == EOL ? NIL : v; }
+
+Value decdotted(char **pos, int16_t *depth, Value first, const char *routine,
+                const char *japanese) {
+  Value cdr = orNil(dec(pos, depth));
+  decskip(pos);
+  char *end;
+  if (dectok(*pos, &end) == DCLOSE) {
+    *pos = end;
+    return lstcons(first, cdr);
+  }
+  cantend(routine, japanese);
+  celfree(&first);
+  celfree(&cdr);
+  return NIL;
+}
+
+const char JDECEND[] = "'.'後のＣＤＲ部が終わらない";
+const char JCDREND[] = "'.'の後のＣＤＲ部が終わらない";
+
+Value declist(char **pos, int16_t *depth) {
+  char *end;
+  decskip(pos);
+  if (dectok(*pos, &end) == DCLOSE) {
+    *pos = end;
+    return NIL;
+  }
+  Value first = dec(pos, depth);
+  if (first == EOL) return NIL;
+  decskip(pos);
+  if (dectok(*pos, &end) == DDOT) {
+    *pos = end;
+    return decdotted(pos, depth, first, "dec", JDECEND);
+  }
+  Value rest = deccdr(pos, depth);
+  return lstcons(first, rest);
+}
+
+Value decbody(char **pos, int16_t *depth, int cls, char *end) {
+  switch (cls) {
+    case DOPEN:
+      *pos = end;
+      return declist(pos, depth);
+    case DCLOSE:
+      *pos = end;
+      return NIL;
+    case DSTRING:
+      *pos = end;
+      return mkval(STRING, decstr(pos));
+    case DQUOTE: {
+      *pos = end;
+      Value x = orNil(dec(pos, depth));
+      Value q = mkval(SYMBOL, nstmake("quote"));
+      return lstcons(q, lstcons(x, NIL));
+    }
+    default: {
+      char *start = *pos;
+      char *p = end;
+      char *next;
+      while (dectok(p, &next) == DCONST) p = next;
+      *pos = p;
+      return decatom(start, (int32_t)(p - start));
+    }
+  }
+}
+
+}  // namespace
+
+char *decread(char *buffer) {
+  decline(buffer);
+  return buffer;
+}
+
+void decrebase(char **pos, char *buffer) {
+  if (*pos >= contbuf && *pos < contbuf + DECLINE) {
+    memmove(buffer, *pos, strlen(*pos) + 1);
+    *pos = buffer;
+  }
+}
+
+int dectok(char *pos, char **end) {
+  uint8_t c = (uint8_t)pos[0];
+  *end = pos + 1;
+  if (c == 0) {
+    *end = pos;
+    return DEND;
+  }
+  if (sjislead(c) && pos[1] != 0) {
+    *end = pos + 2;
+    switch ((c << 8) | (uint8_t)pos[1]) {
+      case 0x8140:
+      case 0x8143:
+        return DBLANK;
+      case 0x8147:
+        *end = pos + strlen(pos);
+        return DEND;
+      case 0x8169:
+        return DOPEN;
+      case 0x816A:
+        return DCLOSE;
+      case 0x8144:
+        return DDOT;
+      case 0x8166:
+        return DQUOTE;
+      default:
+        return DCONST;
+    }
+  }
+  switch (c) {
+    case ' ':
+    case '\t':
+    case ',':
+      return DBLANK;
+    case ';':
+      *end = pos + strlen(pos);
+      return DEND;
+    case '(':
+      return DOPEN;
+    case ')':
+      return DCLOSE;
+    case '.':
+      return DDOT;
+    case '\'':
+      return DQUOTE;
+    case '"':
+      return DSTRING;
+    case '&':
+      if (pos[1]) *end = pos + 2;
+      return DCONST;
+    default:
+      return (c < 32 || c == 127) ? DCONTROL : DCONST;
+  }
+}
+
+void decskip(char **pos) {
+  char *end;
+  while (dectok(*pos, &end) == DBLANK) *pos = end;
+}
+
+Value dec(char **pos, int16_t *depth) {
+  decskip(pos);
+  char *end;
+  int cls = dectok(*pos, &end);
+  if (cls == DEND) {
+    if (*depth == 0) {
+      *pos = end;
+      return EOL;
+    }
+    if (!decmore(pos)) return EOL;
+    cls = dectok(*pos, &end);
+  }
+  (*depth)++;
+  Value v = decbody(pos, depth, cls, end);
+  (*depth)--;
+  return v;
+}
+
+Value deccdr(char **pos, int16_t *depth) {
+  char *end;
+  decskip(pos);
+  if (dectok(*pos, &end) == DEND && !decmore(pos)) return NIL;
+  if (dectok(*pos, &end) == DCLOSE) {
+    *pos = end;
+    return NIL;
+  }
+  Value e = dec(pos, depth);
+  if (e == EOL) return NIL;
+  decskip(pos);
+  int cls = dectok(*pos, &end);
+  if (cls == DCLOSE) {
+    *pos = end;
+    return lstcons(e, NIL);
+  }
+  if (cls == DDOT) {
+    *pos = end;
+    return decdotted(pos, depth, e, "deccdr", JCDREND);
+  }
+  Value rest = deccdr(pos, depth);
+  return lstcons(e, rest);
+}
+
+int16_t decstr(char **pos) {
+  char *p = *pos;
+  while (*p && *p != '"') p += (*p == '&' && p[1]) ? 2 : 1;
+  int16_t s = nstesc(*pos, (int32_t)(p - *pos));
+  *pos = *p ? p + 1 : p;
+  return s;
+}
+
+bool decnum(const char *text, int32_t len, int32_t *value) {
+  int32_t i = 0;
+  bool neg = false;
+  if (i < len && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
+  if (i >= len) return false;
+  uint32_t acc = 0;
+  for (; i < len; i++) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    acc = acc * 10 + (uint32_t)(text[i] - '0');  // 32 bits, wrapping as it did
+  }
+  *value = (int32_t)(neg ? 0u - acc : acc);
+  return true;
+}

@@ -1,0 +1,29 @@
+// reader.h - the reader: lines from the current input stream become values,
+// with full-width Shift-JIS punctuation read like its ASCII form.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "../core/value.h"
+
+extern FILE *curin;   // the current input stream
+extern FILE *curout;  // the log stream, or nullptr
+
+enum { DECLINE = 256 };  // a line buffer: 255 bytes and a NUL
+
+char *decread(char *buffer);
+Value dec(char **pos, int16_t *depth);
+Value deccdr(char **pos, int16_t *depth);
+void decskip(char **pos);
+int dectok(char *pos, char **end);
+int16_t decstr(char **pos);
+bool decnum(const char *text, int32_t len, int32_t *value);
+
+// character classes
+enum { DBLANK, DEND, DOPEN, DCLOSE, DDOT, DQUOTE, DSTRING, DCONTROL, DCONST };
+
+// A continuation line is read into the reader's own buffer; the caller of
+// dec moves what is left of it back into its line buffer before anything
+// else may read, so that nested reads never overwrite it.
+void decrebase(char **pos, char *buffer);

@@ -1,0 +1,67 @@
+// console.h - the Linux console under the interpreter: Shift-JIS inside,
+// UTF-8 or Shift-JIS at the terminal, line editing, DOS text files.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// How the terminal's bytes relate to the interpreter's Shift-JIS.
+enum ConMode { CONSJIS, CONUTF8 };
+
+// Reads TAV_CONSOLE ("utf-8", "sjis" or "auto", the default: utf-8 when the
+// locale's character set is UTF-8, else sjis) and makes the console streams.
+// Returns 0, or -1 with a message on stderr when TAV_CONSOLE is not understood.
+int conini();
+// Flushes every console stream, saves the line editor's history and gives
+// the terminal back as it was found. Safe to call more than once.
+void conend();
+ConMode conmode();
+
+// The standard streams of the open-file table. Reading Coninp reads console
+// lines (through the line editor when standard input is a terminal), turned
+// into Shift-JIS; Conout and Conerr turn Shift-JIS into the terminal's code.
+// Conrep writes to standard error like Conerr but is never handed to a
+// program, so reports still reach the user after a program closes handle 2.
+// Conaux and Conprn stand for the serial line and the printer: the device or
+// file named by TAV_AUX / TAV_PRN, else /dev/null.
+extern FILE *Coninp;
+extern FILE *Conout;
+extern FILE *Conerr;
+extern FILE *Conrep;
+extern FILE *Conaux;
+extern FILE *Conprn;
+
+// True when console lines come through the line editor (standard input is a
+// terminal). The prompt is then shown by the editor: hand it over with
+// conprompt before the read instead of writing it to Conout.
+bool conedit();
+// The prompt (Shift-JIS bytes, may hold a leading newline and escape
+// sequences) for the next line the line editor reads.
+void conprompt(const char *bytes, size_t len);
+// True after a console read was cut short by the interrupt flag; reading
+// Coninp then reports an error. conclear makes the stream readable again.
+bool coninterrupted();
+void conclear();
+
+// Opens a source file as DOS text mode did: a CR LF pair reads as one LF and
+// a 0x1A byte ends the file. The name is tried as given and, when no such
+// file exists, as the one file of that directory whose name equals it
+// ignoring ASCII case. Read-only; nullptr when it can't be opened.
+FILE *condosopen(const char *name);
+// The case-insensitive name rule alone: writes the name to open into out.
+// Returns 0 when the name exists as given or exactly one file matches it
+// ignoring case, -1 otherwise (out then holds the name as given). A name
+// that does not fit is cut to outsize - 1 bytes and also returns -1.
+int conresolve(const char *name, char *out, size_t outsize);
+
+// Conversions; bytes that do not convert pass unchanged. They return the
+// number of bytes written to out (at most outsize).
+size_t consjistoutf8(const char *in, size_t n, char *out, size_t outsize);
+size_t conutf8tosjis(const char *in, size_t n, char *out, size_t outsize);
+
+// The console's converting streams on any descriptor (used by the tests):
+// conopenout writes Shift-JIS as UTF-8, unbuffered, pending lead byte and
+// all; conopenin reads UTF-8 as Shift-JIS with plain reads that give up on
+// the interrupt flag. Closing either leaves the descriptor open.
+FILE *conopenout(int fd);
+FILE *conopenin(int fd);

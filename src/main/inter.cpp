@@ -1,0 +1,282 @@
+// inter.cpp - start-up, the top-level loop and the console driver. An
+// interrupt unwinds to the driver, which abandons the evaluation and shows
+// the prompt again; its loop, not recursion, keeps the stack flat.
+#include "inter.h"
+
+#include <pthread.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "../builtins/builtins.h"
+#include "../core/cells.h"
+#include "../core/files.h"
+#include "../core/interrupt.h"
+#include "../core/report.h"
+#include "../core/strings.h"
+#include "../core/symbols.h"
+#include "../devices/midi.h"
+#include "../devices/pen.h"
+#include "../lisp/eval.h"
+#include "../lisp/printer.h"
+#include "../lisp/reader.h"
+#include "../xlt/xlt.h"
+#include "console.h"
+
+Value Syminit = EMPTY;
+char Texted[128] = "EDLIN";
+char Manufn[128] = "TAV.DOC";
+const char Tavversion[] = "tav,1993/03/29,msdos5/pc9801";
+
+namespace {
+
+int16_t Promptname = 0;  // the string number of #prompt
+
+// numeric options as "%d" read them; a value beyond 16 bits is kept as
+// too large, so that its area fails rather than being made small
+void optnumber(const char *text, int32_t *value) {
+  int i = 0;
+  while (isspace((unsigned char)text[i])) i++;
+  bool neg = text[i] == '-';
+  if (text[i] == '+' || text[i] == '-') i++;
+  if (!isdigit((unsigned char)text[i])) return;
+  int64_t n = 0;
+  for (; isdigit((unsigned char)text[i]) && n <= 100000; i++) n = n * 10 + (text[i] - '0');
+  if (neg) n = -n;
+  *value = (n > 32767 || n < -32768) ? 65536 : (int32_t)n;
+}
+
+// text options as "%s" read them: one word, cut to 127 characters
+void opttext(const char *text, char *out) {
+  int i = 0, n = 0;
+  while (isspace((unsigned char)text[i])) i++;
+  if (!text[i]) return;
+  while (text[i] && !isspace((unsigned char)text[i]) && n < 127) out[n++] = text[i++];
+  out[n] = 0;
+}
+
+struct Options {
+  int32_t cells = 7000, ebytes = 20000, hash = 3000, nums = 4000;
+  int32_t pens = 4, queues = 4, xlts = 4;
+};
+
+void optread(int argc, char **argv, Options *o) {
+  for (int i = 1; i < argc; i++) {
+    const char *a = argv[i];
+    if (a[0] != '-' || !a[1]) continue;
+    const char *v = a + 2;
+    switch (toupper((unsigned char)a[1])) {
+      case 'C': optnumber(v, &o->cells); break;
+      case 'E': optnumber(v, &o->ebytes); break;
+      case 'H': optnumber(v, &o->hash); break;
+      case 'M': opttext(v, Manufn); break;
+      case 'N': optnumber(v, &o->nums); break;
+      case 'P': optnumber(v, &o->pens); break;
+      case 'Q': optnumber(v, &o->queues); break;
+      case 'T': opttext(v, Texted); break;
+      case 'X': optnumber(v, &o->xlts); break;
+      default: break;
+    }
+  }
+}
+
+// an option that does not fit 16 bits, or is not positive, gets no area
+int16_t optsize(int32_t v) { return (v < 1 || v > 32767) ? -1 : (int16_t)v; }
+
+int areafail(const char *japanese, const char *english) {
+  errshow("interini", japanese, english);
+  return 1;
+}
+
+void onsigint(int) { Intflag = 1; }
+
+void intarm() {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onsigint;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a read in progress returns at once
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+void interprompt() {
+  Value *w = evalvar(Promptname);
+  if (!w || !isname(*w)) return;
+  int16_t s = val16(*w);
+  if (curin == Coninp && conedit()) {
+    if (nstused(s)) conprompt((const char *)nstptr(s), (size_t)nstlen(s));
+    return;
+  }
+  nstraw(curout, s);
+  fflush(curout);
+}
+
+// one form evaluated and everything it made released
+void interone(Value form, bool print) {
+  Value temps = NIL;
+  Value r = eval(form, &temps);
+  if (print && curout) celprt(curout, r);
+  celfree(&r);
+  celfree(&temps);
+}
+
+void interglobals() {
+  Value temps = NIL;
+  Value v = lsppi(NIL, &temps);
+  basval("pi", v);
+  celfree(&v);
+  v = lspe(NIL, &temps);
+  basval("e", v);
+  celfree(&v);
+  celfree(&temps);
+  nstfree(basval("#cfi", NIL));
+  nstfree(basval("#cfo", NIL));
+  v = mkval(STRING, nstmake("\n\033[7mTAV\033[0m "));
+  Promptname = basval("#prompt", v);
+  celfree(&v);
+}
+
+}  // namespace
+
+Value lsprelease(Value, Value *) { return mkval(STRING, nstmake(Tavversion)); }
+
+int interini(int argc, char **argv) {
+  Options o;
+  optread(argc, argv, &o);
+  int16_t e = optsize(o.ebytes);
+  if (e < 0 || nstini(optsize(o.nums), e, (int16_t)(e - 512)))
+    return areafail("ＮＳＴメモリ不足", "no space NST area");
+  if (celini(optsize(o.cells))) return areafail("セルメモリ不足", "no space cell area");
+  if (hshini(optsize(o.hash))) return areafail("ハッシュメモリ不足", "no space hash area");
+  if (xltini(optsize(o.xlts))) return areafail("ＸＬＴメモリ不足", "no space XLT area");
+  if (penini(optsize(o.pens))) return areafail("Ｐｅｎメモリ不足", "no space Pen area");
+  if (midini(optsize(o.queues))) return areafail("Ｍｉｄｉｑメモリ不足", "no space Midiq area");
+  Lsplev = 0;
+  Lsptrc = 0;
+  hshkeys();
+  Syminit = mkval(SYMBOL, nstmake("init"));
+  lftini();
+  *celword(0) = NIL;
+  return 0;
+}
+
+void inter() {
+  char buf[DECLINE];
+  Estate = -1;
+  while (Estate == -1) {
+    if (islist(*celword(0))) {
+      Value form = celdup(*celword(0));
+      interone(form, false);
+      celfree(&form);
+      continue;
+    }
+    if (curout) interprompt();
+    decread(buf);
+    char *pos = buf;
+    while (*pos) {
+      int16_t depth = 0;
+      Value form = dec(&pos, &depth);
+      decrebase(&pos, buf);
+      interone(form, true);
+      celfree(&form);
+    }
+  }
+}
+
+int16_t intersig(int sig) {
+  intarm();
+  for (;;) {
+    try {
+      if (sig == SIGINT) {
+        errshow("tav", "シグナル！", "signal!");
+        Estate = -1;
+      }
+      sig = 0;
+      curin = Lftstd.stream[INP];
+      curout = lftslot(OUT)->stream;
+      while (Estate < 0) {
+        inter();
+        // the console's own input has ended: nothing more will come
+        if (Estate == -2 && feof(Lftstd.stream[INP])) Estate = 0;
+      }
+      break;
+    } catch (Interrupt &) {
+      sig = SIGINT;
+      Evaldepth = 0;
+      conclear();
+    }
+  }
+  signal(SIGINT, SIG_DFL);
+  if (curout) fflush(curout);
+  interend();
+  return Estate;
+}
+
+void interend() {
+  midfree();
+  penfree();
+  xltend();
+  hshend();
+  celend();
+  nstend();
+}
+
+int intermain(int argc, char **argv) {
+  if (interini(argc, argv)) return 1;
+  basall();
+  interglobals();
+  Estate = -1;
+  for (int i = 1; i < argc; i++) {
+    if (argv[i][0] == '-') continue;
+    FILE *f = condosopen(argv[i]);
+    if (!f) continue;
+    curin = f;
+    curout = nullptr;
+    inter();
+    fclose(f);
+    if (Estate >= 0) break;  // the file said bye: no console at all
+  }
+  return intersig(0);
+}
+
+namespace {
+struct RunArgs {
+  int argc;
+  char **argv;
+  int code;
+};
+
+void *interthread(void *p) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  RunArgs *r = (RunArgs *)p;
+  r->code = intermain(r->argc, r->argv);
+  return nullptr;
+}
+}  // namespace
+
+int interrun(int argc, char **argv) {
+  enum : size_t { STACKBYTES = 1024ul * 1024 * 1024 };
+  RunArgs r{argc, argv, 0};
+  // the interrupt goes to the interpreter's thread alone
+  sigset_t set, old;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, &old);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, STACKBYTES);
+  pthread_t t;
+  if (pthread_create(&t, &attr, interthread, &r) != 0) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    r.code = intermain(argc, argv);  // no big stack to be had: run here
+  } else {
+    pthread_join(t, nullptr);
+  }
+  pthread_attr_destroy(&attr);
+  return r.code;
+}

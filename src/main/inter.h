@@ -1,0 +1,24 @@
+// inter.h - start-up, the top-level loop, the console interrupt and the
+// shutdown; the settings given on the command line.
+#pragma once
+
+#include <cstdint>
+
+#include "../core/value.h"
+
+extern char Texted[128];  // the editor command, option -T
+extern char Manufn[128];  // the manual file name, option -M
+
+extern Value Syminit;       // the symbol init, sent to every new instance
+extern const char Tavversion[];  // "tav,1993/03/29,msdos5/pc9801"
+
+int interini(int argc, char **argv);
+void inter();
+int16_t intersig(int sig);  // runs the console until the end; the exit code
+void interend();
+
+// the whole interpreter after the console is set up: start-up, the files
+// named on the command line, the console; returns the exit code
+int intermain(int argc, char **argv);
+// runs intermain on a stack large enough for the deepest structures
+int interrun(int argc, char **argv);

@@ -1,0 +1,51 @@
+// main.cpp - the program: --help and --version, the console, then the
+// interpreter on its own large stack; exits with the code it ends with.
+#include <cstdio>
+#include <cstring>
+
+#include "../core/files.h"
+#include "../core/report.h"
+#include "console.h"
+#include "inter.h"
+
+static const char usage[] =
+    "usage: tav [options] [file ...]\n"
+    "Runs each file silently, then reads expressions at the TAV prompt.\n"
+    "(bye) or the end of input ends tav; (bye n) exits with code n.\n"
+    "\n"
+    "options (the letter in either case, the value right after it):\n"
+    "  -Cn     pairs in the cell area (default 7000, at most 8191)\n"
+    "  -En     bytes in each half of the string area (default 20000)\n"
+    "  -Hn     slots in the hash table of names (default 3000)\n"
+    "  -Mname  manual file (default TAV.DOC)\n"
+    "  -Nn     string numbers (default 4000)\n"
+    "  -Pn     pen records (default 4)\n"
+    "  -Qn     MIDI queue records (default 4)\n"
+    "  -Tcmd   editor command (default EDLIN; try -T\"$EDITOR\")\n"
+    "  -Xn     XLT file slots (default 4)\n"
+    "  --help     this text\n"
+    "  --version  the version text\n"
+    "\n"
+    "environment:\n"
+    "  TAV_CONSOLE  utf-8, sjis or auto (default): the terminal's encoding\n"
+    "  TAV_AUX      device or file behind handle 3, AUX (default /dev/null)\n"
+    "  TAV_PRN      file behind handle 4, PRN (default /dev/null)\n";
+
+int main(int argc, char **argv) {
+  for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "--help")) {
+      fputs(usage, stdout);
+      return 0;
+    }
+    if (!strcmp(argv[i], "--version")) {
+      printf("%s\n", Tavversion);
+      return 0;
+    }
+  }
+  if (conini()) return 1;
+  Errstream = Conrep;
+  Lftstd = LftStd{{Coninp, Conout, Conerr, Conaux, Conprn}};
+  int code = interrun(argc, argv);
+  conend();
+  return code;
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# deps.sh - makes sure the Debian packages needed to build and test tav are
+# installed; installs the missing ones when run as root.
+set -euo pipefail
+
+# Everything the build and the tests need. Add new packages here.
+PACKAGES=(
+  g++
+  make
+  cmake
+  pkg-config
+  libedit-dev
+  libgtest-dev
+)
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "deps.sh: dpkg-query not found; not checking packages (need: ${PACKAGES[*]})" >&2
+  exit 0
+fi
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  # "ii" (wanted install, installed) is the only state that means usable
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null || true)
+  if [[ "${status:0:2}" != "ii" ]]; then
+    missing+=("$pkg")
+  fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  exit 0
+fi
+
+if [[ $(id -u) -eq 0 ]]; then
+  echo "deps.sh: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y "${missing[@]}"
+else
+  echo "deps.sh: missing packages: ${missing[*]}" >&2
+  echo "install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
