@@ -1,0 +1,226 @@
+// The checks of one case against its run, and the explanations of the
+// checks that failed, with bytes made visible.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "transcript.h"
+
+namespace tt {
+
+namespace {
+
+const std::string prompt = "\n\x1b[7mTAV\x1b[0m ";
+
+// texts longer than these are cut in explanations, so a runaway output
+// cannot bury the rest of the log; standard error is normally short and
+// shown whole
+constexpr size_t outLimit = 4u << 10;
+constexpr size_t errLimit = 256u << 10;
+
+// the length of a valid UTF-8 sequence at s[i] (2 to 4), or 0
+size_t utf8Length(std::string_view s, size_t i) {
+    unsigned char c = s[i];
+    size_t n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; k++)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return 0;
+    return n;
+}
+
+std::string quoted(std::string_view bytes, size_t limit = outLimit) {
+    if (bytes.size() <= limit) return "\"" + shown(bytes) + "\"";
+    return "\"" + shown(bytes.substr(0, limit)) + "\"... (" + std::to_string(bytes.size() - limit) + " more bytes)";
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+    std::string s;
+    for (size_t i = 0; i < lines.size(); i++) s += (i ? "\n" : "") + lines[i];
+    return s;
+}
+
+std::vector<std::string> splitSegments(const std::string &out) {
+    std::vector<std::string> segs;
+    size_t start = 0;
+    for (;;) {
+        size_t at = out.find(prompt, start);
+        if (at == std::string::npos) break;
+        segs.push_back(out.substr(start, at - start));
+        start = at + prompt.size();
+    }
+    segs.push_back(out.substr(start));
+    return segs;
+}
+
+std::string segmentOrigin(const Case &c, size_t i) {
+    if (i == 0) return "before the first prompt (output of the files run from the command line)";
+    if (i <= c.inputs.size())
+        return "after input line " + std::to_string(i) + " (line " + std::to_string(c.inputs[i - 1].line) +
+               "): > " + c.inputs[i - 1].text;
+    return "after the last input line (no input line of its own: stdin: bytes or the end of input)";
+}
+
+struct Checker {
+    const Case &c;
+    const RunResult &r;
+    const std::string &dir;
+    std::string &report;
+    bool ok = true;
+
+    void failure(const std::string &text) {
+        ok = false;
+        report += "  " + text + "\n";
+    }
+
+    void segments() {
+        std::vector<std::string> expected;
+        for (auto &lines : c.segments) expected.push_back(joined(lines));
+        std::vector<std::string> actual = splitSegments(r.out);
+        // the prompt shown before the end of input leaves one empty segment
+        if (actual.size() == expected.size() + 1 && actual.back().empty()) actual.pop_back();
+        if (actual == expected) return;
+        if (actual.size() != expected.size())
+            failure("stdout: expected " + std::to_string(expected.size()) +
+                    " segments (segment 0, then one per input line), got " + std::to_string(actual.size()));
+        int listed = 0;
+        for (size_t i = 0; i < std::max(actual.size(), expected.size()); i++) {
+            const std::string *e = i < expected.size() ? &expected[i] : nullptr;
+            const std::string *a = i < actual.size() ? &actual[i] : nullptr;
+            if (e && a && *e == *a) continue;
+            if (++listed > 8) {
+                failure("  ... more segments differ");
+                break;
+            }
+            failure("segment " + std::to_string(i) + ", " + segmentOrigin(c, i) + ":\n" +
+                    "      expected: " + (e ? quoted(*e) : "(no such segment)") + "\n" +
+                    "      actual:   " + (a ? quoted(*a) : "(no such segment)"));
+        }
+        failure("whole stdout: " + quoted(r.out));
+    }
+
+    void wholeStdout() {
+        if (r.out == *c.wholeStdout) return;
+        failure("stdout differs:\n      expected: " + quoted(*c.wholeStdout) + "\n      actual:   " + quoted(r.out));
+    }
+
+    void stderrFragments() {
+        size_t from = 0;
+        for (auto &fragment : c.errs) {
+            size_t at = r.err.find(fragment, from);
+            if (at != std::string::npos) {
+                from = at + fragment.size();
+                continue;
+            }
+            bool earlier = r.err.find(fragment) != std::string::npos;
+            failure(std::string("stderr: fragment ") + quoted(fragment) +
+                    (earlier ? " appears only before the fragment checked ahead of it" : " is missing") +
+                    "\n      actual stderr: " + quoted(r.err, errLimit));
+            return;
+        }
+    }
+
+    // a sanitizer report is read as a stack trace, so it is shown as it came
+    void sanitizers() {
+        for (const char *mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+            if (r.err.find(mark) == std::string::npos) continue;
+            std::string text = "stderr reports a sanitizer finding (\"" + std::string(mark) + "\"):";
+            std::string_view rest(r.err.data(), std::min(r.err.size(), errLimit));
+            while (!rest.empty()) {
+                size_t nl = std::min(rest.find('\n'), rest.size());
+                text += "\n      " + std::string(rest.substr(0, nl));
+                rest.remove_prefix(std::min(nl + 1, rest.size()));
+            }
+            failure(text);
+            return;
+        }
+    }
+
+    void status() {
+        if (r.timedOut) {
+            failure("timed out after " + std::to_string(c.timeout) + " s; the process group was killed");
+            return;
+        }
+        if (r.overflow) {
+            failure("an output grew past the limit; the process group was killed");
+            return;
+        }
+        if (!r.exited) {
+            failure(r.signal ? "killed by signal " + std::to_string(r.signal) + " (" + strsignal(r.signal) + ")"
+                             : std::string("the interpreter did not run"));
+            return;
+        }
+        if (r.exitCode != c.exitCode)
+            failure("exit code: expected " + std::to_string(c.exitCode) + ", actual " + std::to_string(r.exitCode));
+    }
+
+    void expectedFile(const FileBytes &f) {
+        std::ifstream in(dir + "/" + f.path, std::ios::binary);
+        std::string where = "file " + f.path + " (line " + std::to_string(f.line) + ")";
+        if (!in) {
+            failure(where + ": does not exist after the run");
+            return;
+        }
+        std::ostringstream body;
+        body << in.rdbuf();
+        std::string actual = body.str();
+        if (actual == f.bytes) return;
+        size_t at = 0;
+        while (at < actual.size() && at < f.bytes.size() && actual[at] == f.bytes[at]) at++;
+        failure(where + ": contents differ from byte " + std::to_string(at) + " on:\n      expected: " +
+                quoted(f.bytes) + "\n      actual:   " + quoted(actual));
+    }
+
+    void absentFile(const FileBytes &f) {
+        struct stat st;
+        if (lstat((dir + "/" + f.path).c_str(), &st) == 0)
+            failure("file " + f.path + " (line " + std::to_string(f.line) + "): exists after the run");
+    }
+
+    void run() {
+        status();
+        sanitizers();
+        if (c.wholeStdout) wholeStdout();
+        else segments();
+        stderrFragments();
+        if (c.noerr && !r.err.empty()) failure("stderr: expected empty, actual " + quoted(r.err, errLimit));
+        for (auto &f : c.expects) expectedFile(f);
+        for (auto &f : c.absents) absentFile(f);
+        if (!ok && r.unsentInput)
+            report += "  (the interpreter closed its input with " + std::to_string(r.unsentInput) +
+                      " bytes unread)\n";
+    }
+};
+
+}  // namespace
+
+std::string shown(std::string_view bytes) {
+    std::string s;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        unsigned char c = bytes[i];
+        if (size_t n = c >= 0x80 ? utf8Length(bytes, i) : 0) {
+            s.append(bytes.substr(i, n));
+            i += n - 1;
+        } else if (c == '\\') s += "\\\\";
+        else if (c == 0x1b) s += "\\e";
+        else if (c == '\n') s += "\\n";
+        else if (c == '\r') s += "\\r";
+        else if (c == '\t') s += "\\t";
+        else if (c < 0x20 || c >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            s += hex;
+        } else s += char(c);
+    }
+    return s;
+}
+
+bool checkCase(const Case &c, const RunResult &r, const std::string &dir, std::string &report) {
+    Checker k{c, r, dir, report};
+    k.run();
+    return k.ok;
+}
+
+}  // namespace tt
