@@ -31,9 +31,10 @@ extern FILE *Conrep;
 extern FILE *Conaux;
 extern FILE *Conprn;
 
-// True when console lines come through the line editor (standard input is a
-// terminal). The prompt is then shown by the editor: hand it over with
-// conprompt before the read instead of writing it to Conout.
+// True when console lines come through the line editor (standard input and
+// output are a terminal and the console is UTF-8; a Shift-JIS terminal is
+// read with plain reads). The prompt is then shown by the editor: hand it
+// over with conprompt before the read instead of writing it to Conout.
 bool conedit();
 // The prompt (Shift-JIS bytes, may hold a leading newline and escape
 // sequences) for the next line the line editor reads.
