@@ -373,14 +373,18 @@ int32_t nstfind(int16_t a, int16_t b, int32_t start) {
   return -1;
 }
 
+// the text of s for writing; an empty entry writes "<<NULL>>" instead
+static bool nstwritable(FILE *f, int16_t s, const uint8_t **t, int32_t *len) {
+  if (!f) return false;
+  if (nsttext(s, t, len)) return true;
+  fputs("<<NULL>>", f);
+  return false;
+}
+
 void nstout(FILE *f, int16_t s) {
   const uint8_t *t;
   int32_t len;
-  if (!f) return;
-  if (!nsttext(s, &t, &len)) {
-    fputs("<<NULL>>", f);
-    return;
-  }
+  if (!nstwritable(f, s, &t, &len)) return;
   for (int32_t i = 0; i < len; i++) {
     uint8_t c = t[i];
     if (sjislead(c) && i + 1 < len) {
@@ -398,11 +402,7 @@ void nstout(FILE *f, int16_t s) {
 void nstraw(FILE *f, int16_t s) {
   const uint8_t *t;
   int32_t len;
-  if (!f) return;
-  if (!nsttext(s, &t, &len)) {
-    fputs("<<NULL>>", f);
-    return;
-  }
+  if (!nstwritable(f, s, &t, &len)) return;
   fwrite(t, 1, (size_t)len, f);
 }
 

@@ -78,6 +78,37 @@ Value evalbody(Value body, Value *temps) {
   return v;
 }
 
+// a new list of copies of the values of the expressions, in order
+Value evalall(Value args, Value *temps) {
+  Value all = NIL;
+  Value *tail = &all;
+  for (; islist(args); args = *lstcdrptr(args)) {
+    Value cell = lstcons(celdup(eval(*lstcarptr(args), temps)), NIL);
+    if (cell == UNKNOWN) break;
+    *tail = cell;
+    tail = lstcdrptr(cell);
+  }
+  return all;
+}
+
+// Binds the parameters one level deeper than the caller. Each name takes
+// the next argument, evaluated at the caller's level for a function, as it
+// stands for a macro; other elements take none. A single name takes them all.
+void evalparams(Value params, Value args, Value *temps, bool evaluate) {
+  int16_t level = (int16_t)(Lsplev + 1);
+  if (isname(params)) {
+    evalbind(params, level, evaluate ? evalall(args, temps) : celdup(args));
+    return;
+  }
+  for (Value p = params; islist(p); p = *lstcdrptr(p)) {
+    Value name = *lstcarptr(p);
+    if (!isname(name)) continue;
+    Value a = argcar(args);
+    args = argcdr(args);
+    evalbind(name, level, celdup(evaluate ? eval(a, temps) : a));
+  }
+}
+
 }  // namespace
 
 Value *evalvar(int16_t name) {
@@ -122,54 +153,22 @@ Value eval(Value form, Value *temps) {
 }
 
 Value evallam(Value data, Value args, Value *temps) {
-  Value params = argcar(data);
-  int16_t level = (int16_t)(Lsplev + 1);
-  if (islist(params)) {
-    for (Value p = params; islist(p); p = *lstcdrptr(p)) {
-      Value name = *lstcarptr(p);
-      if (!isname(name)) continue;
-      Value v = eval(argcar(args), temps);
-      args = argcdr(args);
-      evalbind(name, level, celdup(v));
-    }
-  } else if (isname(params)) {
-    Value all = NIL;
-    Value *tail = &all;
-    for (; islist(args); args = *lstcdrptr(args)) {
-      Value v = celdup(eval(*lstcarptr(args), temps));
-      Value cell = lstcons(v, NIL);
-      if (cell == UNKNOWN) break;
-      *tail = cell;
-      tail = lstcdrptr(cell);
-    }
-    evalbind(params, level, all);
-  }
-  Lsplev = level;
+  evalparams(argcar(data), args, temps, true);
+  Lsplev++;
   Value v = evalbody(argcdr(data), temps);
-  Lsplev = (int16_t)(level - 1);
+  Lsplev--;
   return v;
 }
 
 Value evalmcr(Value data, Value args, Value *temps) {
-  Value params = argcar(data);
-  int16_t level = (int16_t)(Lsplev + 1);
-  if (islist(params)) {
-    for (Value p = params; islist(p); p = *lstcdrptr(p)) {
-      Value name = *lstcarptr(p);
-      if (!isname(name)) continue;
-      evalbind(name, level, celdup(argcar(args)));
-      args = argcdr(args);
-    }
-  } else if (isname(params)) {
-    evalbind(params, level, celdup(args));
-  }
-  Lsplev = level;
+  evalparams(argcar(data), args, temps, false);
+  Lsplev++;
   Value v = NIL;
   for (Value body = argcdr(data); islist(body); body = *lstcdrptr(body)) {
     Value expansion = eval(*lstcarptr(body), temps);
     v = eval(expansion, temps);
   }
-  Lsplev = (int16_t)(level - 1);
+  Lsplev--;
   return v;
 }
 
