@@ -87,7 +87,7 @@ int16_t nstfef(int16_t s, FILE *f, int32_t pos) {
     return -1;
   }
   // the record must stay inside the current half: compact, or fail
-  if (!nstroom(estprefixlen(len) + len)) {
+  if (!nstroom((int64_t)estprefixlen(len) + len)) {
     errshow("nstnew", "新しい文字列の為の空が無い", "no space for new string");
     return -1;
   }

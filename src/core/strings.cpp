@@ -50,7 +50,7 @@ void nstnospace() {
 EstPos nstbegin(int32_t len, int16_t *num) {
   int16_t n = nstnew();
   if (len < 0) len = 0;
-  if (!nstroom(estprefixlen(len) + len)) {
+  if (!nstroom((int64_t)estprefixlen(len) + len)) {
     if (n != 0) nstnospace();
     n = 0;
     ptab[0] = ESTNONE;
@@ -181,7 +181,8 @@ void estchg() {
   nextpt = d;
 }
 
-bool nstroom(int32_t size) {
+bool nstroom(int64_t size) {
+  if (size < 0 || size > Esize) return false;  // never fits: no compaction for it
   if ((int64_t)nextpt + size <= (int64_t)curbase + Esize) return true;
   estchg();
   return (int64_t)nextpt + size <= (int64_t)curbase + Esize;

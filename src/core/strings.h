@@ -62,5 +62,5 @@ void nstfree(int16_t s);
 // for the record files: NEXT POINT, the room left in the current half,
 // and placing a record of a known size there (compacting when needed)
 EstPos nstnext();
-bool nstroom(int32_t size);  // true when size bytes fit at NEXT POINT, compacting first if need be
+bool nstroom(int64_t size);  // true when size bytes fit at NEXT POINT, compacting first if need be
 void nstsetentry(int16_t s, EstPos rec, EstPos next);  // entry s := rec, NEXT POINT := next
