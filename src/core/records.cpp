@@ -81,6 +81,7 @@ int32_t nsttef(int16_t s, FILE *f, int32_t pos) {
 }
 
 int16_t nstfef(int16_t s, FILE *f, int32_t pos) {
+  if (s < 0 || s >= nstsize()) return -1;  // no entry to name the record
   int32_t len = estlenef(f, pos);
   if (len < 0) {
     estwrong();
