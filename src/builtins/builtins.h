@@ -11,9 +11,107 @@ void basall();
 // the name registered at a function number (0 to BASNAMES - 1)
 const char *basname(int n);
 
-// handlers, by the Part of the language they belong to
+// the argument expression at position i (from 0), NIL when there is none
+Value basarg(Value args, int i);
+// the argument list after its first i expressions
+Value basrest(Value args, int i);
+// the return marker of return and bye: a list whose car is the word NIL
+bool basmarker(Value v);
+// the text of a name (SYMBOL or STRING) into buf, cut to size - 1 bytes;
+// false, with buf empty, for any other value
+bool basnametext(Value v, char *buf, int size);
+
+// a builtin not built yet: reports "not implemented" under its routine
+Value basnotyet(int n);
+
+// handlers, by the source that holds them
 Value lsprelease(Value args, Value *temps);
-Value lspquote(Value args, Value *temps);
+
+// lists
+Value lspcar(Value args, Value *temps);
+Value lspcdr(Value args, Value *temps);
+Value lspcons(Value args, Value *temps);
+Value lsplist(Value args, Value *temps);
+Value lsplength(Value args, Value *temps);
+Value lspnth(Value args, Value *temps);
+Value lspmapcar(Value args, Value *temps);
+Value lspassoc(Value args, Value *temps);
+Value lspreverse(Value args, Value *temps);
+Value lspnot(Value args, Value *temps);
+Value lspnumberp(Value args, Value *temps);
+Value lspzerop(Value args, Value *temps);
+Value lsplocationp(Value args, Value *temps);
+Value lspsymbolp(Value args, Value *temps);
+Value lspstringp(Value args, Value *temps);
+Value lsplistp(Value args, Value *temps);
+Value lspatom(Value args, Value *temps);
+Value lsptypeof(Value args, Value *temps);
+Value lspeql(Value args, Value *temps);
+Value lspequal(Value args, Value *temps);
+
+// arith
+Value lspplus(Value args, Value *temps);
+Value lspminus(Value args, Value *temps);
+Value lsptimes(Value args, Value *temps);
+Value lspdivide(Value args, Value *temps);
+Value lspmod(Value args, Value *temps);
+Value lspfloor(Value args, Value *temps);
+Value lspround(Value args, Value *temps);
+Value lsprand(Value args, Value *temps);
 Value lsppi(Value args, Value *temps);
 Value lspe(Value args, Value *temps);
+Value lspsin(Value args, Value *temps);
+Value lspcos(Value args, Value *temps);
+Value lspexp(Value args, Value *temps);
+Value lsplog(Value args, Value *temps);
+Value lspexpt(Value args, Value *temps);
+Value lspinc(Value args, Value *temps);
+Value lspdec(Value args, Value *temps);
+Value lsplt(Value args, Value *temps);
+Value lsple(Value args, Value *temps);
+Value lspeq(Value args, Value *temps);
+Value lspge(Value args, Value *temps);
+Value lspgt(Value args, Value *temps);
+Value lspne(Value args, Value *temps);
+Value lspstrne(Value args, Value *temps);
+Value lspstrlt(Value args, Value *temps);
+Value lspstrle(Value args, Value *temps);
+Value lspstreq(Value args, Value *temps);
+Value lspstrge(Value args, Value *temps);
+Value lspstrgt(Value args, Value *temps);
+
+// control
+Value lspset(Value args, Value *temps);
+Value lspsetq(Value args, Value *temps);
+Value lspsetf(Value args, Value *temps);
+Value lspincf(Value args, Value *temps);
+Value lspif(Value args, Value *temps);
+Value lspcond(Value args, Value *temps);
+Value lspand(Value args, Value *temps);
+Value lspor(Value args, Value *temps);
+Value lsplet(Value args, Value *temps);
+Value lspprog(Value args, Value *temps);
+Value lspwhile(Value args, Value *temps);
+Value lsploop(Value args, Value *temps);
+Value lspdo(Value args, Value *temps);
+Value lspreturn(Value args, Value *temps);
+
+// functions
+Value lspeval(Value args, Value *temps);
+Value lspquote(Value args, Value *temps);
+Value lspfuncall(Value args, Value *temps);
+Value lspdefun(Value args, Value *temps);
+Value lspdefmacro(Value args, Value *temps);
+Value lspload(Value args, Value *temps);
+Value lspmakearray(Value args, Value *temps);
+Value lsparef(Value args, Value *temps);
+
+// printing
+Value lspterpri(Value args, Value *temps);
+Value lspprinc(Value args, Value *temps);
+Value lspprin1(Value args, Value *temps);
+Value lspprint(Value args, Value *temps);
+Value lspread(Value args, Value *temps);
+Value lsptrace(Value args, Value *temps);
+Value lspuntrace(Value args, Value *temps);
 Value lspbye(Value args, Value *temps);

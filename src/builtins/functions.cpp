@@ -11,3 +11,17 @@ Value lspquote(Value args, Value *) {
   }
   return celdup(*lstcarptr(args));
 }
+
+Value lspeval(Value, Value *) { return basnotyet(1); }
+
+Value lspfuncall(Value, Value *) { return basnotyet(71); }
+
+Value lspdefun(Value, Value *) { return basnotyet(46); }
+
+Value lspdefmacro(Value, Value *) { return basnotyet(47); }
+
+Value lspload(Value, Value *) { return basnotyet(48); }
+
+Value lspmakearray(Value, Value *) { return basnotyet(44); }
+
+Value lsparef(Value, Value *) { return basnotyet(45); }

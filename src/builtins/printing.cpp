@@ -11,3 +11,17 @@ Value lspbye(Value args, Value *temps) {
   Estate = (t == NUMBER || t == LOC) ? val16(code) : 0;
   return lstcons(NIL, celdup(code));
 }
+
+Value lspterpri(Value, Value *) { return basnotyet(49); }
+
+Value lspprinc(Value, Value *) { return basnotyet(50); }
+
+Value lspprin1(Value, Value *) { return basnotyet(51); }
+
+Value lspprint(Value, Value *) { return basnotyet(52); }
+
+Value lspread(Value, Value *) { return basnotyet(70); }
+
+Value lsptrace(Value, Value *) { return basnotyet(78); }
+
+Value lspuntrace(Value, Value *) { return basnotyet(79); }

@@ -17,27 +17,27 @@ struct BasEntry {
 };
 
 const BasEntry registry[BASNAMES] = {
-    {"release", lsprelease}, {"eval", nullptr}, {"quote", lspquote},
-    {"car", nullptr}, {"cdr", nullptr}, {"cons", nullptr}, {"if", nullptr},
-    {"list", nullptr}, {"length", nullptr}, {"nth", nullptr}, {"mapcar", nullptr},
-    {"+", nullptr}, {"-", nullptr}, {"*", nullptr}, {"/", nullptr}, {"mod", nullptr},
-    {"floor", nullptr}, {"round", nullptr}, {"rand", nullptr}, {"pi", lsppi},
-    {"e", lspe}, {"sin", nullptr}, {"cos", nullptr}, {"exp", nullptr}, {"log", nullptr},
-    {"expt", nullptr}, {"1+", nullptr}, {"1-", nullptr}, {"<", nullptr}, {"<=", nullptr},
-    {"=", nullptr}, {">=", nullptr}, {">", nullptr}, {"/=", nullptr},
-    {"string/=", nullptr}, {"string<", nullptr}, {"string<=", nullptr},
-    {"string=", nullptr}, {"string>=", nullptr}, {"string>", nullptr},
-    {"set", nullptr}, {"setq", nullptr}, {"setf", nullptr}, {"incf", nullptr},
-    {"make-array", nullptr}, {"aref", nullptr}, {"defun", nullptr},
-    {"defmacro", nullptr}, {"load", nullptr}, {"terpri", nullptr}, {"princ", nullptr},
-    {"prin1", nullptr}, {"print", nullptr}, {"assoc", nullptr}, {"reverse", nullptr},
-    {"or", nullptr}, {"and", nullptr}, {"not", nullptr}, {"null", nullptr},
-    {"numberp", nullptr}, {"zerop", nullptr}, {"locationp", nullptr},
-    {"symbolp", nullptr}, {"stringp", nullptr}, {"listp", nullptr}, {"atom", nullptr},
-    {"type-of", nullptr}, {"eql", nullptr}, {"equal", nullptr}, {"cond", nullptr},
-    {"read", nullptr}, {"funcall", nullptr}, {"let", nullptr}, {"while", nullptr},
-    {"do", nullptr}, {"loop", nullptr}, {"prog", nullptr}, {"return", nullptr},
-    {"trace", nullptr}, {"untrace", nullptr}, {"bye", lspbye}, {"unkp", nullptr},
+    {"release", lsprelease}, {"eval", lspeval}, {"quote", lspquote},
+    {"car", lspcar}, {"cdr", lspcdr}, {"cons", lspcons}, {"if", lspif},
+    {"list", lsplist}, {"length", lsplength}, {"nth", lspnth}, {"mapcar", lspmapcar},
+    {"+", lspplus}, {"-", lspminus}, {"*", lsptimes}, {"/", lspdivide}, {"mod", lspmod},
+    {"floor", lspfloor}, {"round", lspround}, {"rand", lsprand}, {"pi", lsppi},
+    {"e", lspe}, {"sin", lspsin}, {"cos", lspcos}, {"exp", lspexp}, {"log", lsplog},
+    {"expt", lspexpt}, {"1+", lspinc}, {"1-", lspdec}, {"<", lsplt}, {"<=", lsple},
+    {"=", lspeq}, {">=", lspge}, {">", lspgt}, {"/=", lspne},
+    {"string/=", lspstrne}, {"string<", lspstrlt}, {"string<=", lspstrle},
+    {"string=", lspstreq}, {"string>=", lspstrge}, {"string>", lspstrgt},
+    {"set", lspset}, {"setq", lspsetq}, {"setf", lspsetf}, {"incf", lspincf},
+    {"make-array", lspmakearray}, {"aref", lsparef}, {"defun", lspdefun},
+    {"defmacro", lspdefmacro}, {"load", lspload}, {"terpri", lspterpri}, {"princ", lspprinc},
+    {"prin1", lspprin1}, {"print", lspprint}, {"assoc", lspassoc}, {"reverse", lspreverse},
+    {"or", lspor}, {"and", lspand}, {"not", lspnot}, {"null", lspnot},
+    {"numberp", lspnumberp}, {"zerop", lspzerop}, {"locationp", lsplocationp},
+    {"symbolp", lspsymbolp}, {"stringp", lspstringp}, {"listp", lsplistp}, {"atom", lspatom},
+    {"type-of", lsptypeof}, {"eql", lspeql}, {"equal", lspequal}, {"cond", lspcond},
+    {"read", lspread}, {"funcall", lspfuncall}, {"let", lsplet}, {"while", lspwhile},
+    {"do", lspdo}, {"loop", lsploop}, {"prog", lspprog}, {"return", lspreturn},
+    {"trace", lsptrace}, {"untrace", lspuntrace}, {"bye", lspbye}, {"unkp", nullptr},
     {"pp", nullptr}, {"put", nullptr}, {"get", nullptr}, {"cut", nullptr},
     {"getdef", nullptr}, {"cutdef", nullptr}, {"value", nullptr}, {"convert", nullptr},
     {"time", nullptr}, {"timef", nullptr}, {"timev", nullptr}, {"shell", nullptr},
@@ -87,6 +87,8 @@ const std::array<StdFunc, BASNAMES> unbuilt =
 }  // namespace
 
 const char *basname(int n) { return registry[n].name; }
+
+Value basnotyet(int n) { return unbuilt[n](NIL, nullptr); }
 
 void basall() {
   for (int n = 0; n < BASNAMES; n++) {

@@ -71,13 +71,6 @@ Value evallist(Value form, Value *local) {
   return v;
 }
 
-// the body forms in order at the raised level; the value of the last
-Value evalbody(Value body, Value *temps) {
-  Value v = NIL;
-  for (; islist(body); body = *lstcdrptr(body)) v = eval(*lstcarptr(body), temps);
-  return v;
-}
-
 // a new list of copies of the values of the expressions, in order
 Value evalall(Value args, Value *temps) {
   Value all = NIL;
@@ -110,6 +103,12 @@ void evalparams(Value params, Value args, Value *temps, bool evaluate) {
 }
 
 }  // namespace
+
+Value evalbody(Value body, Value *temps) {
+  Value v = NIL;
+  for (; islist(body); body = *lstcdrptr(body)) v = eval(*lstcarptr(body), temps);
+  return v;
+}
 
 Value *evalvar(int16_t name) {
   Value bindings = lstget(Keyval, hshget(name));

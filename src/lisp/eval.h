@@ -21,6 +21,8 @@ int16_t evalargs(Value out[8], Value args, Value *temps);
 Value *evalplace(Value place, Value *temps);
 Value evalloc(Value place, Value *temps);
 
+// the forms of a body in order; the value of the last, NIL when none
+Value evalbody(Value body, Value *temps);
 // binds a name at a level to v; the binding owns v from then on
 void evalbind(Value name, int16_t level, Value v);
 // the value word of the binding of a name visible at the current level

@@ -1,0 +1,25 @@
+// args.cpp - what every builtin does with its argument list.
+#include <cstring>
+
+#include "../core/cells.h"
+#include "../core/strings.h"
+#include "builtins.h"
+
+Value basarg(Value args, int i) {
+  for (; i > 0 && islist(args); i--) args = *lstcdrptr(args);
+  return islist(args) ? *lstcarptr(args) : NIL;
+}
+
+Value basrest(Value args, int i) {
+  for (; i > 0 && islist(args); i--) args = *lstcdrptr(args);
+  return islist(args) ? args : NIL;
+}
+
+bool basmarker(Value v) { return islist(v) && *lstcarptr(v) == NIL; }
+
+bool basnametext(Value v, char *buf, int size) {
+  if (size > 0) buf[0] = 0;
+  if (!isname(v) || size <= 0 || !nstused(val16(v))) return false;
+  nstgcs(val16(v), buf, size);
+  return true;
+}
