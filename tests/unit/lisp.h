@@ -1,0 +1,144 @@
+// lisp.h - a whole interpreter for unit tests: the areas as start-up makes
+// them, every builtin registered, programs evaluated from text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "builtins/builtins.h"
+#include "core/cells.h"
+#include "core/files.h"
+#include "core/interrupt.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "core/symbols.h"
+#include "lisp/eval.h"
+#include "lisp/printer.h"
+#include "lisp/reader.h"
+
+namespace tavlisp {
+
+inline std::string printed(Value v) {
+  char *buf = nullptr;
+  size_t len = 0;
+  FILE *f = open_memstream(&buf, &len);
+  if (!f) return "<no memstream>";
+  celprt(f, v);
+  fclose(f);
+  std::string s(buf, len);
+  free(buf);
+  return s;
+}
+
+inline std::string alltext(FILE *f) {
+  fflush(f);
+  long end = ftell(f);
+  std::string s(end > 0 ? (size_t)end : 0, '\0');
+  rewind(f);
+  size_t got = s.empty() ? 0 : fread(&s[0], 1, s.size(), f);
+  s.resize(got);
+  fseek(f, 0, SEEK_END);
+  return s;
+}
+
+// Sizes of the areas, as the options give them.
+struct LispSizes {
+  int16_t pairs = 7000, nums = 4000, text = 20000, names = 3000;
+};
+
+class LispTest : public ::testing::Test {
+ public:
+  FILE *errf = nullptr;  // reports (English)
+  FILE *outf = nullptr;  // the stream of handle OUT
+  FILE *inf = nullptr;   // the stream of handle INP and curin
+
+  void SetUp() override { start(LispSizes{}); }
+  void TearDown() override { stop(); }
+
+  void start(const LispSizes &s) {
+    errf = tmpfile();
+    outf = tmpfile();
+    inf = tmpfile();
+    ASSERT_TRUE(errf && outf && inf);
+    Errstream = errf;
+    Errmid = 1;
+    Intflag = 0;
+    ASSERT_EQ(nstini(s.nums, s.text, (int16_t)(s.text - 512)), 0);
+    ASSERT_EQ(celini(s.pairs), 0);
+    ASSERT_EQ(hshini(s.names), 0);
+    Lsplev = 0;
+    Lsptrc = 0;
+    Evaldepth = 0;
+    Estate = -1;
+    hshkeys();
+    Lftstd = LftStd{{inf, outf, errf, nullptr, nullptr}};
+    lftini();
+    *celword(0) = NIL;
+    curin = inf;
+    curout = nullptr;
+    Bascount = 0;
+    basall();
+    running = true;
+  }
+
+  void stop() {
+    if (!running) return;
+    running = false;
+    celscratch();
+    hshend();
+    celend();
+    nstend();
+    Bascount = 0;
+    Errstream = nullptr;
+    Errmid = 0;
+    Lsptrc = 0;
+    curin = nullptr;
+    fclose(errf);
+    fclose(outf);
+    fclose(inf);
+  }
+
+  // Evaluates every form of a line of program text as the top level does
+  // and gives the printed result of the last; all of it is released again.
+  std::string run(const char *text) {
+    char line[DECLINE];
+    snprintf(line, sizeof line, "%s", text);
+    char *pos = line;
+    std::string last;
+    while (*pos) {
+      int16_t depth = 0;
+      Value form = dec(&pos, &depth);
+      decrebase(&pos, line);
+      Value temps = NIL;
+      Value r = eval(form, &temps);
+      if (form != EOL) last = printed(r);
+      celfree(&r);
+      celfree(&temps);
+      celfree(&form);
+    }
+    return last;
+  }
+
+  // Runs the text once to let it leave its bindings (they stay until the
+  // next binding at their level), then again: the second run must leave the
+  // free pairs and string numbers exactly as it found them.
+  std::string runsame(const char *text) {
+    run(text);
+    int16_t pairs = celfrees(), nums = nstfrees();
+    std::string s = run(text);
+    EXPECT_EQ(celfrees(), pairs) << "pairs kept by " << text;
+    EXPECT_EQ(nstfrees(), nums) << "string numbers kept by " << text;
+    return s;
+  }
+
+  std::string errors() { return alltext(errf); }
+  std::string output() { return alltext(outf); }
+
+ private:
+  bool running = false;
+};
+
+}  // namespace tavlisp
