@@ -53,9 +53,10 @@ HashSlot *hshslot(int16_t i) { return &table[i]; }
 int16_t hshkey(int16_t s) {
   static const int positions[4] = {0, 1, 4, 11};
   int32_t n = nstused(s) ? nstlen(s) : 0;
+  const uint8_t *t = n ? nstptr(s) : nullptr;
   uint32_t h = 0;
   for (int p : positions)
-    if (p < n) h = h * 32 + ((uint32_t)nstchr(s, p) & 31);
+    if (p < n) h = h * 32 + (t[p] & 31u);
   return (int16_t)(h % (uint32_t)Hsize + 1);
 }
 
