@@ -10,29 +10,6 @@ void bmpinit(Bitmap *b, int32_t nbits) {
   b->nbits = nbits;
 }
 
-void bmpset(Bitmap *b, int32_t i) {
-  if (i < 0 || i >= b->nbits) return;
-  uint64_t m = 1ull << (i & 63);
-  if (b->word[i >> 6] & m) return;
-  b->word[i >> 6] |= m;
-  b->summary[i >> 12] |= 1ull << ((i >> 6) & 63);
-  b->count++;
-}
-
-void bmpclr(Bitmap *b, int32_t i) {
-  if (i < 0 || i >= b->nbits) return;
-  uint64_t m = 1ull << (i & 63);
-  if (!(b->word[i >> 6] & m)) return;
-  b->word[i >> 6] &= ~m;
-  if (!b->word[i >> 6]) b->summary[i >> 12] &= ~(1ull << ((i >> 6) & 63));
-  b->count--;
-}
-
-bool bmptest(const Bitmap *b, int32_t i) {
-  if (i < 0 || i >= b->nbits) return false;
-  return (b->word[i >> 6] >> (i & 63)) & 1;
-}
-
 int32_t bmpnext(const Bitmap *b, int32_t i) {
   if (i < 0) i = 0;
   if (i >= b->nbits) return -1;

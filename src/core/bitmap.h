@@ -14,9 +14,32 @@ struct Bitmap {
 };
 
 void bmpinit(Bitmap *b, int32_t nbits);  // all bits clear
-void bmpset(Bitmap *b, int32_t i);
-void bmpclr(Bitmap *b, int32_t i);
-bool bmptest(const Bitmap *b, int32_t i);
+
+// set and clear sit on every allocation and release: kept inline
+inline void bmpset(Bitmap *b, int32_t i) {
+  if ((uint32_t)i >= (uint32_t)b->nbits) return;
+  uint64_t m = 1ull << (i & 63);
+  uint64_t *w = &b->word[i >> 6];
+  if (*w & m) return;
+  *w |= m;
+  b->summary[i >> 12] |= 1ull << ((i >> 6) & 63);
+  b->count++;
+}
+
+inline void bmpclr(Bitmap *b, int32_t i) {
+  if ((uint32_t)i >= (uint32_t)b->nbits) return;
+  uint64_t m = 1ull << (i & 63);
+  uint64_t *w = &b->word[i >> 6];
+  if (!(*w & m)) return;
+  *w &= ~m;
+  if (!*w) b->summary[i >> 12] &= ~(1ull << ((i >> 6) & 63));
+  b->count--;
+}
+
+inline bool bmptest(const Bitmap *b, int32_t i) {
+  if ((uint32_t)i >= (uint32_t)b->nbits) return false;
+  return (b->word[i >> 6] >> (i & 63)) & 1;
+}
 // the lowest set bit at or after i, or -1
 int32_t bmpnext(const Bitmap *b, int32_t i);
 // the lowest clear bit at or after i (below nbits), or nbits

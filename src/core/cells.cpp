@@ -13,13 +13,14 @@
 #include "report.h"
 #include "strings.h"
 
+Value *Celarea;
+int32_t Celwords;
+
 const char *const celtypename[9] = {"emp", "nil", "unk", "t", "nmb",
                                     "loc", "sym", "str", "lst"};
 
 namespace {
 
-Value *cells;
-int32_t W;
 int16_t rover;
 Bitmap freepairs;  // bit p: the pair at location 2p is free (p >= 1)
 Value scratch = NIL;
@@ -30,16 +31,16 @@ const char JNOTLIST[] = "引数がリストかＮＩＬでない";
 const char ENOTLIST[] = "paramater to be list or nil";
 
 inline int32_t locof(Value v) { return val16(v); }
-inline bool pairat(int32_t l) { return l >= 0 && l < W && !(l & 1); }
+inline bool pairat(int32_t l) { return l >= 0 && l < Celwords && !(l & 1); }
 
 // releases what a value owns, the value itself living nowhere
 void celrelease(Value v) { celfree(&v); }
 
 // a spine or entry pair leaves its list: both words zero, the pair free
 void celrelpair(int32_t l) {
-  if (l < 2 || l >= W) return;
-  cells[l] = 0;
-  cells[l + 1] = 0;
+  if (l < 2 || l >= Celwords) return;
+  Celarea[l] = 0;
+  Celarea[l + 1] = 0;
   bmpset(&freepairs, l / 2);
 }
 
@@ -68,7 +69,7 @@ Value celdupdepth(Value v, int depth) {
       return mkval(valtag(v), nstdup(val16(v)));
     case LIST: {
       int32_t l = locof(v);
-      if (l & 1 || l < 0 || l >= W) {
+      if (l & 1 || l < 0 || l >= Celwords) {
         errshow("celcpy", "セルナンバが偶数でない", "cell number to be even");
         return UNKNOWN;
       }
@@ -82,22 +83,22 @@ Value celdupdepth(Value v, int depth) {
 // a tree is never deeper than the area has pairs; deeper means a cycle
 // made through locations, which copying must not follow without end
 Value celcopyat(int32_t l, int depth) {
-  if (depth > W / 2 + 1) {
+  if (depth > Celwords / 2 + 1) {
     errshow("celcpy", "空がない", "no space");
     return UNKNOWN;
   }
-  Value cdr = celdupdepth(cells[l + 1], depth);
-  Value car = celdupdepth(cells[l], depth);
+  Value cdr = celdupdepth(Celarea[l + 1], depth);
+  Value car = celdupdepth(Celarea[l], depth);
   int16_t n = celcons(car, cdr);
   return n ? mkval(LIST, n) : UNKNOWN;
 }
 
 bool celequaldepth(Value a, Value b, int depth) {
-  for (int32_t steps = 0; steps <= W; steps++) {
+  for (int32_t steps = 0; steps <= Celwords; steps++) {
     if (valtag(a) != valtag(b)) return false;
     if (isname(a)) return nsteq(val16(a), val16(b));
     if (!islist(a)) return a == b;
-    if (depth > W / 2 + 1) return false;
+    if (depth > Celwords / 2 + 1) return false;
     if (!celequaldepth(*lstcarptr(a), *lstcarptr(b), depth + 1)) return false;
     a = *lstcdrptr(a);
     b = *lstcdrptr(b);
@@ -114,25 +115,25 @@ Value *celscratch() {
 }
 
 int celini(int16_t pairs) {
-  cells = (Value *)areanew(pairs, 8, 2 * sizeof(Value));
-  if (!cells) return -1;
-  W = (int32_t)pairs * 2;
+  Celarea = (Value *)areanew(pairs, 8, 2 * sizeof(Value));
+  if (!Celarea) return -1;
+  Celwords = (int32_t)pairs * 2;
   rover = 0;
-  bmpinit(&freepairs, W / 2);
-  for (int32_t p = 1; p < W / 2; p++) bmpset(&freepairs, p);
+  bmpinit(&freepairs, Celwords / 2);
+  for (int32_t p = 1; p < Celwords / 2; p++) bmpset(&freepairs, p);
   return 0;
 }
 
 void celend() {
-  free(cells);
-  cells = nullptr;
-  W = 0;
+  free(Celarea);
+  Celarea = nullptr;
+  Celwords = 0;
 }
 
-int16_t celsize() { return (int16_t)(W / 2); }
+int16_t celsize() { return (int16_t)(Celwords / 2); }
 int16_t celfrees() { return (int16_t)freepairs.count; }
-int32_t celwords() { return W; }
-Value *celword(int32_t loc) { return &cells[loc]; }
+int32_t celwords() { return Celwords; }
+Value *celword(int32_t loc) { return &Celarea[loc]; }
 
 int16_t celnew() {
   int32_t p = bmpnext(&freepairs, rover / 2 + 1);
@@ -154,7 +155,7 @@ int16_t celsnew(int16_t n) {
       for (int32_t p = s; p < s + (n > 0 ? n : 1); p++) bmpclr(&freepairs, p);
       return (int16_t)(s * 2);
     }
-    if (used >= W / 2) break;  // the run reached the end of the area
+    if (used >= Celwords / 2) break;  // the run reached the end of the area
     s = bmpnext(&freepairs, used + 1);
   }
   errshow("celsnew", "空きがない", "no space");
@@ -167,8 +168,8 @@ int16_t celvec(int16_t n) {
   int32_t k = n > 0 ? n : 1;
   for (int32_t i = 0; i < k; i++) {
     int32_t l = s + 2 * i;
-    cells[l] = NIL;
-    cells[l + 1] = i + 1 < k ? mkval(LIST, l + 2) : NIL;
+    Celarea[l] = NIL;
+    Celarea[l + 1] = i + 1 < k ? mkval(LIST, l + 2) : NIL;
   }
   return s;
 }
@@ -182,8 +183,8 @@ int16_t celcons(Value car, Value cdr) {
     celrelease(cdr);
     return 0;
   }
-  cells[l] = car;
-  cells[l + 1] = cdr;
+  Celarea[l] = car;
+  Celarea[l + 1] = cdr;
   return l;
 }
 
@@ -207,15 +208,15 @@ void celfree(Value *slot) {
 // no stack; each word is cleared before what it held is released, so even a
 // structure made circular through locations is released once and ends.
 void celdel(int32_t loc) {
-  while (loc >= 2 && loc < W) {
+  while (loc >= 2 && loc < Celwords) {
     bool pair = !(loc & 1);
     Value cdr = EMPTY;
     if (pair) {
-      cdr = cells[loc + 1];
-      cells[loc + 1] = 0;
+      cdr = Celarea[loc + 1];
+      Celarea[loc + 1] = 0;
     }
-    Value car = cells[loc];
-    cells[loc] = 0;
+    Value car = Celarea[loc];
+    Celarea[loc] = 0;
     if (pair) bmpset(&freepairs, loc / 2);
     celrelease(car);
     if (!islist(cdr)) {
@@ -231,7 +232,7 @@ int16_t celcpy(int32_t loc) {
     errshow("celcpy", "セルナンバが偶数でない", "cell number to be even");
     return 0;
   }
-  if (loc < 0 || loc >= W) {
+  if (loc < 0 || loc >= Celwords) {
     locerror("celcpy", mkval(LIST, loc), loc);
     return 0;
   }
@@ -244,7 +245,7 @@ Value celdup(Value v) { return celdupdepth(v, 0); }
 Value celrev(Value v) {
   if (!islist(v)) return celdup(v);
   Value acc = NIL;
-  for (int32_t steps = 0; islist(v) && steps <= W / 2; steps++) {
+  for (int32_t steps = 0; islist(v) && steps <= Celwords / 2; steps++) {
     acc = lstcons(celdup(*lstcarptr(v)), acc);
     if (acc == UNKNOWN) return UNKNOWN;
     v = *lstcdrptr(v);
@@ -252,17 +253,7 @@ Value celrev(Value v) {
   return acc;
 }
 
-Value *lstcarptr(Value v) {
-  int32_t l = locof(v);
-  if (!pairat(l)) return locerror("lstcarptr", v, l);
-  return &cells[l];
-}
-
-Value *lstcdrptr(Value v) {
-  int32_t l = locof(v);
-  if (!pairat(l)) return locerror("lstcdrptr", v, l);
-  return &cells[l + 1];
-}
+Value *lstlocerror(const char *routine, Value v) { return locerror(routine, v, locof(v)); }
 
 // car or cdr of a value: a list, nil, or a number naming the word that
 // holds the list
@@ -275,8 +266,8 @@ static Value lsthalf(Value v, int half, const char *routine) {
     case NUMBER:
     case LOC: {
       int32_t w = locof(v);
-      if (w < 0 || w >= W) return *locerror(routine, v, w);
-      return half ? *lstcdrptr(cells[w]) : *lstcarptr(cells[w]);
+      if (w < 0 || w >= Celwords) return *locerror(routine, v, w);
+      return half ? *lstcdrptr(Celarea[w]) : *lstcarptr(Celarea[w]);
     }
     default:
       errshow(routine, JNOTLIST, ENOTLIST);
@@ -324,15 +315,15 @@ Value *lstpush(Value v, Value *slot) {
     celrelease(v);
     return nullptr;
   }
-  cells[l] = v;
-  cells[l + 1] = *slot;
+  Celarea[l] = v;
+  Celarea[l + 1] = *slot;
   *slot = mkval(LIST, l);
   return slot;
 }
 
 int16_t lstlen(Value v) {
   int32_t n = 0;
-  while (islist(v) && n <= W / 2) {
+  while (islist(v) && n <= Celwords / 2) {
     n++;
     v = *lstcdrptr(v);
   }
@@ -349,9 +340,14 @@ bool celnameis(Value v, const char *text) { return isname(v) && nsteqc(val16(v),
 
 Value *lstassocptr(Value key, Value *slot) {
   Value v = *slot;
-  for (int32_t steps = 0; islist(v) && steps <= W / 2; steps++) {
+  // keys that own nothing are equal exactly when their words are
+  bool plain = !isname(key) && !islist(key);
+  for (int32_t steps = 0; islist(v) && steps <= Celwords / 2; steps++) {
     Value *carw = lstcarptr(v);
-    if (islist(*carw) && celequal(*lstcarptr(*carw), key)) return carw;
+    if (islist(*carw)) {
+      Value k = *lstcarptr(*carw);
+      if (plain ? k == key : celequal(k, key)) return carw;
+    }
     v = *lstcdrptr(v);
   }
   return nullptr;
@@ -377,23 +373,23 @@ Value *lstslot(Value key, Value *slot) {
 
 void lstdel(Value key, Value *slot) {
   Value *link = slot;
-  for (int32_t steps = 0; islist(*link) && steps <= W / 2; steps++) {
+  for (int32_t steps = 0; islist(*link) && steps <= Celwords / 2; steps++) {
     int32_t sp = lstpair(*link, "lstdel");
     if (sp < 0) return;
-    Value e = cells[sp];
+    Value e = Celarea[sp];
     if (islist(e) && celequal(*lstcarptr(e), key)) {
-      Value next = cells[sp + 1];
+      Value next = Celarea[sp + 1];
       celrelpair(sp);
       *link = next;
       celrelease(e);
     } else {
-      link = &cells[sp + 1];
+      link = &Celarea[sp + 1];
     }
   }
 }
 
 Value *lstlevptr(Value level, Value list) {
-  for (int32_t steps = 0; islist(list) && steps <= W / 2; steps++) {
+  for (int32_t steps = 0; islist(list) && steps <= Celwords / 2; steps++) {
     Value e = *lstcarptr(list);
     if (islist(e) && *lstcarptr(e) <= level) return lstcdrptr(e);
     list = *lstcdrptr(list);
@@ -403,10 +399,10 @@ Value *lstlevptr(Value level, Value list) {
 
 Value *lstlevset(Value level, Value *slot) {
   if (*slot == EMPTY) *slot = NIL;
-  for (int32_t steps = 0; islist(*slot) && steps <= W / 2; steps++) {
+  for (int32_t steps = 0; islist(*slot) && steps <= Celwords / 2; steps++) {
     int32_t sp = lstpair(*slot, "lstlevset");
     if (sp < 0) break;
-    Value e = cells[sp];
+    Value e = Celarea[sp];
     if (!islist(e)) break;  // binding lists hold only entries; stop, never spin
     Value k = *lstcarptr(e);
     if (k == level) {
@@ -416,7 +412,7 @@ Value *lstlevset(Value level, Value *slot) {
     }
     if (k < level) break;
     // a binding deeper than the new one belongs to a finished call
-    Value next = cells[sp + 1];
+    Value next = Celarea[sp + 1];
     celrelpair(sp);
     *slot = next;
     celrelease(e);
@@ -503,10 +499,10 @@ void celdmp(Value v) {
 void celdmpa() {
   FILE *f = Errstream ? Errstream : stderr;
   fprintf(f, "\n*** CELDMPA ***\n");
-  fprintf(f, "SIZE OF CPX AREA = %5d\n", (int)W);
-  for (int32_t l = 0; l < W; l++) {
-    if (valtag(cells[l]) == EMPTY) continue;
+  fprintf(f, "SIZE OF CPX AREA = %5d\n", (int)Celwords);
+  for (int32_t l = 0; l < Celwords; l++) {
+    if (valtag(Celarea[l]) == EMPTY) continue;
     fprintf(f, (l & 1) ? " %04d. " : "*%04d. ", (int)l);
-    celdmp(cells[l]);
+    celdmp(Celarea[l]);
   }
 }

@@ -28,9 +28,22 @@ int16_t celcpy(int32_t loc);
 Value celdup(Value v);
 Value celrev(Value v);
 
-// list access
-Value *lstcarptr(Value v);
-Value *lstcdrptr(Value v);
+// list access. The car and cdr words are reached on every step of every
+// walk, so the check of the location is inline; a bad one is reported by
+// lstlocerror, which hands out the scratch word
+extern Value *Celarea;
+extern int32_t Celwords;
+Value *lstlocerror(const char *routine, Value v);
+inline Value *lstcarptr(Value v) {
+  int32_t l = val16(v);
+  if ((uint32_t)l >= (uint32_t)Celwords || (l & 1)) return lstlocerror("lstcarptr", v);
+  return &Celarea[l];
+}
+inline Value *lstcdrptr(Value v) {
+  int32_t l = val16(v);
+  if ((uint32_t)l >= (uint32_t)Celwords || (l & 1)) return lstlocerror("lstcdrptr", v);
+  return &Celarea[l + 1];
+}
 Value lstcar(Value v);
 Value lstcdr(Value v);
 Value *lstnthptr(int16_t n, Value v);

@@ -23,6 +23,7 @@ int64_t changept;   // CHANGE POINT (signed: C may lie before the half)
 EstPos curbase;     // first byte of the current half
 int16_t rover;      // the number handed out last
 Bitmap freenums;    // bit n: entry n (1..N-1) is empty
+int16_t *tags;      // a word for other modules per number, cleared with its text
 uint8_t getsbuf[65536];
 
 const char JUNDEF[] = "文字列未定義";
@@ -54,6 +55,7 @@ EstPos nstbegin(int32_t len, int16_t *num) {
     if (n != 0) nstnospace();
     n = 0;
     ptab[0] = ESTNONE;
+    tags[0] = 0;
     if (nstroom(1)) {
       ptab[0] = nextpt;
       nextpt = estenc(nextpt, 0);
@@ -62,6 +64,7 @@ EstPos nstbegin(int32_t len, int16_t *num) {
     return ESTNONE;
   }
   ptab[n] = nextpt;
+  tags[n] = 0;
   if (n != 0) bmpclr(&freenums, n);
   EstPos text = estenc(nextpt, len);
   nextpt = text + (EstPos)len;
@@ -129,9 +132,10 @@ int32_t estreclen(EstPos rec) {
 
 int nstini(int16_t n, int16_t e, int16_t c) {
   ptab = (uint32_t *)areanew(n, 4, sizeof(uint32_t));
+  tags = (int16_t *)areanew(n, 2, sizeof(int16_t));
   area1 = (uint8_t *)areanew(e, 1, 1);
   area2 = (uint8_t *)areanew(e, 1, 1);
-  if (!ptab || !area1 || !area2) {
+  if (!ptab || !tags || !area1 || !area2) {
     nstend();
     return -1;
   }
@@ -152,6 +156,8 @@ void nstend() {
   free(area2);
   free(area1);
   free(ptab);
+  free(tags);
+  tags = nullptr;
   area1 = area2 = nullptr;
   ptab = nullptr;
   Nsize = 0;
@@ -190,9 +196,20 @@ bool nstroom(int64_t size) {
 
 EstPos nstnext() { return nextpt; }
 
+int16_t nsttag(int16_t s) { return (s >= 0 && s < Nsize) ? tags[s] : 0; }
+
+void nstsettag(int16_t s, int16_t v) {
+  if (s >= 0 && s < Nsize && ptab[s] != ESTNONE) tags[s] = v;
+}
+
+void nstcleartags() {
+  for (int32_t i = 0; i < Nsize; i++) tags[i] = 0;
+}
+
 void nstsetentry(int16_t s, EstPos rec, EstPos next) {
   if (s < 0 || s >= Nsize) return;
   ptab[s] = rec;
+  tags[s] = 0;
   if (s != 0) bmpclr(&freenums, s);
   nextpt = next;
 }
@@ -440,5 +457,6 @@ void nstdmpa() {
 void nstfree(int16_t s) {
   if (s < 0 || s >= Nsize) return;
   ptab[s] = ESTNONE;
+  tags[s] = 0;
   if (s != 0) bmpset(&freenums, s);
 }

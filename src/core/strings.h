@@ -56,6 +56,12 @@ void nstraw(FILE *f, int16_t s);
 void nstdmp(int16_t s);
 void nstdmpa();
 
+// A word kept for another module with each number (the symbol table keeps
+// the slot of a name there); it reads 0 again whenever the text changes.
+int16_t nsttag(int16_t s);
+void nstsettag(int16_t s, int16_t v);
+void nstcleartags();
+
 // release
 void nstfree(int16_t s);
 

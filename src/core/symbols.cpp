@@ -37,6 +37,7 @@ int hshini(int16_t h) {
   if (!table) return -1;
   Hsize = h;
   used = 0;
+  nstcleartags();  // slots remembered for another table mean nothing here
   return 0;
 }
 
@@ -63,10 +64,16 @@ int16_t hshkey(int16_t s) {
 // the slot of the name, or the empty slot where it would go (as -slot),
 // or 0 when the table is full
 static int32_t hshprobe(int16_t s) {
+  // the slot found last time for this number, while its text is unchanged
+  int32_t known = nsttag(s);
+  if (known > 0 && known <= Hsize) return known;
   int32_t i = hshkey(s);
   for (int32_t probes = 0; probes < Hsize; probes++) {
     if (table[i].name == 0) return -i;
-    if (nsteq(table[i].name, s)) return i;
+    if (nsteq(table[i].name, s)) {
+      nstsettag(s, (int16_t)i);
+      return i;
+    }
     if (++i > Hsize) i = 1;
   }
   return 0;
@@ -85,6 +92,7 @@ int16_t hshval(int16_t s) {
     if (copy == 0) return 0;  // the string area is full: the overflow slot
     table[-i].name = copy;
     used++;
+    nstsettag(s, (int16_t)-i);
     return (int16_t)-i;
   }
   errshow("hshval", "新しい名前の為の空が無い", "no space for name");
