@@ -3,61 +3,212 @@
 #include <cmath>
 
 #include "../core/cells.h"
+#include "../core/report.h"
+#include "../core/strings.h"
+#include "../lisp/eval.h"
 #include "builtins.h"
+
+namespace {
+
+// A value as a real. NUMBER is by far the common case and skips the call;
+// everything else reads as celtoreal says (texts by "%lG", the rest 0).
+inline double real(Value v) {
+  return valtag(v) == NUMBER ? (double)valpay(v) : celtoreal(v);
+}
+
+// celfromreal, with the whole small results (every integer sum, difference
+// and product that fits) made here without its remainder. NaN and the
+// infinities fail both bounds and are formatted by celfromreal.
+inline Value number(double x) {
+  if (x > -130000000.0 && x < 130000000.0) {
+    int32_t i = (int32_t)x;
+    if ((double)i == x) return mknum(i);
+  }
+  return celfromreal(x);
+}
+
+inline Value first(Value args) { return islist(args) ? *lstcarptr(args) : NIL; }
+inline Value after(Value args) { return islist(args) ? *lstcdrptr(args) : NIL; }
+
+// the value of the first argument expression (NIL when there is none)
+inline double realarg(Value args, Value *temps) { return real(eval(first(args), temps)); }
+
+Value counterror(const char *routine) {
+  errshow(routine, "引数の個数が違う", "wrong number of parameters");
+  return UNKNOWN;
+}
+
+// floor and round: one argument x, or two x and y standing for x / y
+bool quotient(Value args, Value *temps, const char *routine, double *x) {
+  Value v[8];
+  int16_t n = evalargs(v, args, temps);
+  if (n != 1 && n != 2) {
+    counterror(routine);
+    return false;
+  }
+  *x = n == 1 ? real(v[0]) : real(v[0]) / real(v[1]);
+  return true;
+}
+
+// The low 16 bits of floor(x) as a signed number. fmod is exact, so this
+// is the two's-complement residue even where no integer type holds floor(x);
+// NaN and the infinities have no residue and count as 0.
+int16_t low16(double x) {
+  double m = std::fmod(std::floor(x), 65536.0);
+  if (m != m) return 0;
+  return (int16_t)(uint16_t)((int32_t)m & 0xFFFF);
+}
+
+// The generator behind rand: a linear congruence from the fixed seed 1,
+// yielding 15 bits of its upper half per step. Never reseeded, so every run
+// draws the same sequence.
+uint32_t Randnext = 1;
+
+int randnext() {
+  Randnext = Randnext * 1103515245u + 12345u;
+  return (int)((Randnext / 65536u) % 32768u);
+}
+
+// ---- comparisons ------------------------------------------------------------
+
+enum Rel { LT, LE, EQ, GE, GT, NE };
+
+template <Rel R, typename T>
+inline bool holds(T c, T d) {
+  if constexpr (R == LT) return c < d;
+  if constexpr (R == LE) return c <= d;
+  if constexpr (R == EQ) return c == d;
+  if constexpr (R == GE) return c >= d;
+  if constexpr (R == GT) return c > d;
+  if constexpr (R == NE) return c != d;
+}
+
+inline bool whole(Value v) { return valtag(v) == NUMBER || valtag(v) == LOC; }
+
+// numbers: payloads when both are whole, reals otherwise
+template <Rel R>
+bool numrel(Value c, Value d) {
+  if (whole(c) && whole(d)) return holds<R>(valpay(c), valpay(d));
+  return holds<R>(celtoreal(c), celtoreal(d));
+}
+
+// texts: names by their bytes, anything else by its tag
+template <Rel R>
+bool textrel(Value c, Value d) {
+  if (isname(c) && isname(d)) return holds<R>(nstcmp(val16(c), val16(d)), 0);
+  return holds<R>(valtag(c), valtag(d));
+}
+
+// The relation between each pair of neighbours, left to right; the first
+// that fails ends the evaluation of the arguments with NIL.
+template <bool (*Holds)(Value, Value)>
+Value chain(Value args, Value *temps) {
+  Value c = eval(first(args), temps);
+  for (args = after(args); islist(args); args = *lstcdrptr(args)) {
+    Value d = eval(*lstcarptr(args), temps);
+    if (!Holds(c, d)) return NIL;
+    c = d;
+  }
+  return TRUE;
+}
+
+}  // namespace
 
 Value lsppi(Value, Value *) { return celfromreal(M_PI); }
 Value lspe(Value, Value *) { return celfromreal(M_E); }
 
-Value lspplus(Value, Value *) { return basnotyet(11); }
+Value lspplus(Value args, Value *temps) {
+  double sum = 0;
+  for (; islist(args); args = *lstcdrptr(args)) sum += real(eval(*lstcarptr(args), temps));
+  return number(sum);
+}
 
-Value lspminus(Value, Value *) { return basnotyet(12); }
+Value lspminus(Value args, Value *temps) {
+  if (!islist(args)) return counterror("lspmns");
+  double x = realarg(args, temps);
+  args = *lstcdrptr(args);
+  if (!islist(args)) return number(-x);
+  for (; islist(args); args = *lstcdrptr(args)) x -= real(eval(*lstcarptr(args), temps));
+  return number(x);
+}
 
-Value lsptimes(Value, Value *) { return basnotyet(13); }
+Value lsptimes(Value args, Value *temps) {
+  if (!islist(args)) return counterror("lsppls");
+  double product = 1;
+  for (; islist(args); args = *lstcdrptr(args))
+    product *= real(eval(*lstcarptr(args), temps));
+  return number(product);
+}
 
-Value lspdivide(Value, Value *) { return basnotyet(14); }
+Value lspdivide(Value args, Value *temps) {
+  if (!islist(args)) return counterror("lspdev");
+  double x = realarg(args, temps);
+  args = *lstcdrptr(args);
+  if (!islist(args)) return number(1 / x);
+  for (; islist(args); args = *lstcdrptr(args)) x /= real(eval(*lstcarptr(args), temps));
+  return number(x);
+}
 
-Value lspmod(Value, Value *) { return basnotyet(15); }
+// 16-bit remainder of truncating division, with the sign of the dividend
+Value lspmod(Value args, Value *temps) {
+  Value v[8];
+  if (evalargs(v, args, temps) != 2) return counterror("lspmod");
+  int32_t a = low16(celtoreal(v[0])), b = low16(celtoreal(v[1]));
+  return mknum(b == 0 ? 0 : a % b);  // in 32 bits -32768 % -1 is just 0
+}
 
-Value lspfloor(Value, Value *) { return basnotyet(16); }
+Value lspfloor(Value args, Value *temps) {
+  double x;
+  if (!quotient(args, temps, "lspfloor", &x)) return UNKNOWN;
+  return number(std::floor(x));
+}
 
-Value lspround(Value, Value *) { return basnotyet(17); }
+Value lspround(Value args, Value *temps) {
+  double x;
+  if (!quotient(args, temps, "lspround", &x)) return UNKNOWN;
+  return number(std::floor(x + 0.5));
+}
 
-Value lsprand(Value, Value *) { return basnotyet(18); }
+Value lsprand(Value, Value *) { return number(randnext() / 32767.0); }
 
-Value lspsin(Value, Value *) { return basnotyet(21); }
+Value lspsin(Value args, Value *temps) { return number(std::sin(realarg(args, temps))); }
 
-Value lspcos(Value, Value *) { return basnotyet(22); }
+Value lspcos(Value args, Value *temps) { return number(std::cos(realarg(args, temps))); }
 
-Value lspexp(Value, Value *) { return basnotyet(23); }
+Value lspexp(Value args, Value *temps) { return number(std::exp(realarg(args, temps))); }
 
-Value lsplog(Value, Value *) { return basnotyet(24); }
+Value lsplog(Value args, Value *temps) { return number(std::log(realarg(args, temps))); }
 
-Value lspexpt(Value, Value *) { return basnotyet(25); }
+Value lspexpt(Value args, Value *temps) {
+  double x = realarg(args, temps);
+  double y = realarg(after(args), temps);
+  return number(std::pow(x, y));
+}
 
-Value lspinc(Value, Value *) { return basnotyet(26); }
+Value lspinc(Value args, Value *temps) { return number(realarg(args, temps) + 1); }
 
-Value lspdec(Value, Value *) { return basnotyet(27); }
+Value lspdec(Value args, Value *temps) { return number(realarg(args, temps) - 1); }
 
-Value lsplt(Value, Value *) { return basnotyet(28); }
+Value lsplt(Value args, Value *temps) { return chain<numrel<LT>>(args, temps); }
 
-Value lsple(Value, Value *) { return basnotyet(29); }
+Value lsple(Value args, Value *temps) { return chain<numrel<LE>>(args, temps); }
 
-Value lspeq(Value, Value *) { return basnotyet(30); }
+Value lspeq(Value args, Value *temps) { return chain<numrel<EQ>>(args, temps); }
 
-Value lspge(Value, Value *) { return basnotyet(31); }
+Value lspge(Value args, Value *temps) { return chain<numrel<GE>>(args, temps); }
 
-Value lspgt(Value, Value *) { return basnotyet(32); }
+Value lspgt(Value args, Value *temps) { return chain<numrel<GT>>(args, temps); }
 
-Value lspne(Value, Value *) { return basnotyet(33); }
+Value lspne(Value args, Value *temps) { return chain<numrel<NE>>(args, temps); }
 
-Value lspstrne(Value, Value *) { return basnotyet(34); }
+Value lspstrne(Value args, Value *temps) { return chain<textrel<NE>>(args, temps); }
 
-Value lspstrlt(Value, Value *) { return basnotyet(35); }
+Value lspstrlt(Value args, Value *temps) { return chain<textrel<LT>>(args, temps); }
 
-Value lspstrle(Value, Value *) { return basnotyet(36); }
+Value lspstrle(Value args, Value *temps) { return chain<textrel<LE>>(args, temps); }
 
-Value lspstreq(Value, Value *) { return basnotyet(37); }
+Value lspstreq(Value args, Value *temps) { return chain<textrel<EQ>>(args, temps); }
 
-Value lspstrge(Value, Value *) { return basnotyet(38); }
+Value lspstrge(Value args, Value *temps) { return chain<textrel<GE>>(args, temps); }
 
-Value lspstrgt(Value, Value *) { return basnotyet(39); }
+Value lspstrgt(Value args, Value *temps) { return chain<textrel<GT>>(args, temps); }
