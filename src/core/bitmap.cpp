@@ -10,12 +10,8 @@ void bmpinit(Bitmap *b, int32_t nbits) {
   b->nbits = nbits;
 }
 
-int32_t bmpnext(const Bitmap *b, int32_t i) {
-  if (i < 0) i = 0;
-  if (i >= b->nbits) return -1;
+int32_t bmpnextfar(const Bitmap *b, int32_t i) {
   int32_t w = i >> 6;
-  uint64_t bits = b->word[w] & (~0ull << (i & 63));
-  if (bits) return (w << 6) + __builtin_ctzll(bits);
   // the next non-empty word, found through the summary
   int32_t nw = w + 1;
   int32_t nsum = (b->nbits + 4095) >> 12;

@@ -40,7 +40,15 @@ inline bool bmptest(const Bitmap *b, int32_t i) {
   if ((uint32_t)i >= (uint32_t)b->nbits) return false;
   return (b->word[i >> 6] >> (i & 63)) & 1;
 }
-// the lowest set bit at or after i, or -1
-int32_t bmpnext(const Bitmap *b, int32_t i);
+// the lowest set bit at or after i, or -1; the word of i is looked at
+// inline, the summary only when that word has nothing
+int32_t bmpnextfar(const Bitmap *b, int32_t i);
+inline int32_t bmpnext(const Bitmap *b, int32_t i) {
+  if (i < 0) i = 0;
+  if (i >= b->nbits) return -1;
+  uint64_t bits = b->word[i >> 6] & (~0ull << (i & 63));
+  if (bits) return ((i >> 6) << 6) + __builtin_ctzll(bits);
+  return bmpnextfar(b, i);
+}
 // the lowest clear bit at or after i (below nbits), or nbits
 int32_t bmpnextclr(const Bitmap *b, int32_t i);

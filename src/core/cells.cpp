@@ -147,6 +147,14 @@ int16_t celnew() {
   return rover;
 }
 
+int16_t celskip() {
+  int32_t p = bmpnext(&freepairs, rover / 2 + 1);
+  if (p < 0) p = bmpnext(&freepairs, 1);
+  if (p < 1) return 0;
+  rover = (int16_t)(p * 2);
+  return rover;
+}
+
 int16_t celsnew(int16_t n) {
   int32_t s = n < 0 ? -1 : bmpnext(&freepairs, 1);
   while (s >= 1) {

@@ -17,6 +17,9 @@ Value *celword(int32_t loc);  // word loc, 0 <= loc < W (caller checks)
 
 // allocation and release
 int16_t celnew();
+// moves the rover exactly as celnew would, without taking the pair: the
+// same as a pair taken and given back at once; 0 when none is free
+int16_t celskip();
 int16_t celsnew(int16_t n);
 int16_t celvec(int16_t n);
 int16_t celcons(Value car, Value cdr);
