@@ -55,9 +55,12 @@ test-asan: deps $(ASAN_BUILD)/configured.stamp
 	$(SANITIZER_ENV) $(CMAKE) --build $(ASAN_BUILD) -j$(NPROC)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) $(CTEST) --output-on-failure -j$(NPROC)
 
+# Start-up time first, then the programs under bench/ against the peer
+# Lisps (bench/README.md); BENCH_RUNS sets the timed runs per command.
 bench: build
 	$(CMAKE) --build $(BUILD) --target tav_bench -j$(NPROC)
 	./$(BUILD)/bench/tav_bench ./$(BUILD)/tav
+	TAV=$(CURDIR)/$(BUILD)/tav bash bench/run
 
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
