@@ -89,6 +89,15 @@ Value celcopyat(int32_t l, int depth) {
   }
   Value cdr = celdupdepth(Celarea[l + 1], depth);
   Value car = celdupdepth(Celarea[l], depth);
+  // a part that could not be copied fails the whole copy, so that no value
+  // is ever a list cut short
+  bool failed = (islist(Celarea[l + 1]) && cdr == UNKNOWN) ||
+                (islist(Celarea[l]) && car == UNKNOWN);
+  if (failed) {
+    celrelease(car);
+    celrelease(cdr);
+    return UNKNOWN;
+  }
   int16_t n = celcons(car, cdr);
   return n ? mkval(LIST, n) : UNKNOWN;
 }
