@@ -1,8 +1,128 @@
 // functions.cpp - the builtins that reach the evaluator directly, define
 // functions and macros, load source files, and build arrays.
+#include <cstdio>
+#include <cstring>
+
 #include "../core/cells.h"
 #include "../core/report.h"
+#include "../core/strings.h"
+#include "../lisp/eval.h"
+#include "../lisp/reader.h"
+#include "../main/console.h"
+#include "../main/inter.h"
 #include "builtins.h"
+
+namespace {
+
+// ---- definitions --------------------------------------------------------
+
+// Pushes (kind . copy of parameters and body) in front of the name's
+// definitions: a redefinition hides the older ones instead of replacing them.
+Value define(Value args, Value kind, const char *routine) {
+  Value name = basarg(args, 0);
+  if (!isname(name)) {
+    errshow(routine, "引数が正しくない", "wrong parameters");
+    return UNKNOWN;
+  }
+  Value def = lstcons(kind, celdup(basrest(args, 1)));
+  if (def == UNKNOWN) return UNKNOWN;  // no pair: celnew has said so
+  Value *defs = lstslot(Keydef, hshdefptr(val16(name)));
+  if (!lstpush(def, defs)) return UNKNOWN;
+  return celdup(name);
+}
+
+// ---- arrays ---------------------------------------------------------------
+
+// The block: header, strides, count, then the elements, one pair each.
+enum { ARRHEAD = 3, ARRMAX = 32767 };
+
+Value sizeerror() {
+  errshow("lspmake-array", "配列の大きさが正しくない", "wrong array size");
+  return UNKNOWN;
+}
+
+// (1 d0 d0*d1 ...): dividing the count by the dimensions from the last one
+// leaves the multiplier of each index, the first index varying fastest
+Value strides(const Value dims[8], int16_t k, int16_t n) {
+  Value list = NIL;
+  int16_t t = n;
+  for (int16_t i = (int16_t)(k - 1); i >= 0; i--) {
+    t = (int16_t)(t / val16(dims[i]));
+    if (!lstpush(mknum(t), &list)) {
+      celfree(&list);
+      return UNKNOWN;
+    }
+  }
+  return list;
+}
+
+// An index as a number: NUMBER and LOC by their payload, texts as reals,
+// anything else 0; the arithmetic on it is 16-bit.
+int16_t index16(Value v) {
+  int t = valtag(v);
+  if (t == NUMBER || t == LOC) return val16(v);
+  if (!isname(v)) return 0;
+  double r = celtoreal(v);
+  if (!(r > -2147483648.0 && r < 2147483648.0)) return 0;
+  return (int16_t)(uint16_t)((uint32_t)(int32_t)r & 0xFFFF);
+}
+
+Value rangeerror() {
+  errshow("lsparef", "領域が正しくない", "error range");
+  return UNKNOWN;
+}
+
+// a copy of the whole block, which is also an ordinary list; only a pair in
+// use inside the area is copied
+Value arrcopy(int32_t d) {
+  if (d < 2 || d >= celwords() || (d & 1) || valtag(*celword(d)) == EMPTY) return rangeerror();
+  return celdup(mkval(LIST, d));
+}
+
+// The location of the element that the indices name. The strides are read
+// from the word after the header; a block without them uses the first
+// index alone. A location outside the area is refused, not wrapped.
+Value arrelement(int32_t d, Value indices, Value *temps) {
+  Value idx[8];
+  int16_t n = evalargs(idx, indices, temps);
+  int16_t g = index16(idx[0]);
+  Value s = (d >= 0 && d + 2 < celwords()) ? *celword(d + 2) : NIL;
+  if (islist(s)) s = *lstcdrptr(s);  // past the leading 1
+  for (int16_t i = 1; i < n && islist(s); i++, s = *lstcdrptr(s)) {
+    Value stride = *lstcarptr(s);
+    int16_t m = valtag(stride) == NUMBER ? val16(stride) : 0;
+    g = (int16_t)(g + (int16_t)(m * index16(idx[i])));
+  }
+  int16_t at = (int16_t)(d + 6 + 2 * g);
+  if (at < 0 || at >= celwords()) return rangeerror();
+  return mkval(LOC, at);
+}
+
+// ---- load -----------------------------------------------------------------
+
+// What a load switches, put back however it ends: the console interrupt
+// unwinds through here to the console driver.
+struct Loading {
+  FILE *file;
+  FILE *in;
+  FILE *out;
+  ~Loading() {
+    curin = in;
+    curout = out;
+    fclose(file);
+  }
+};
+
+// name "." extension, each cut to 63 characters; "TAV" unless the second
+// value names another extension. An extension already in the name stays.
+void loadname(const Value v[8], char *out, size_t size) {
+  char name[64], ext[64];
+  basnametext(v[0], name, sizeof name);
+  if (!basnametext(v[1], ext, sizeof ext)) strcpy(ext, "TAV");
+  snprintf(out, size, "%s.%s", name, ext);
+}
+
+}  // namespace
 
 Value lspquote(Value args, Value *) {
   if (!islist(args)) {
@@ -12,16 +132,94 @@ Value lspquote(Value args, Value *) {
   return celdup(*lstcarptr(args));
 }
 
-Value lspeval(Value, Value *) { return basnotyet(1); }
+Value lspeval(Value args, Value *temps) {
+  if (!islist(args)) {
+    errshow("lspeval", "引数が正しくない", "wrong parameter");
+    return UNKNOWN;
+  }
+  return eval(eval(*lstcarptr(args), temps), temps);
+}
 
-Value lspfuncall(Value, Value *) { return basnotyet(71); }
+// (F a1 a2 ...) with F the value of the first argument and the rest as
+// written: F's own kind decides what of them is evaluated
+Value lspfuncall(Value args, Value *temps) {
+  if (!islist(args)) return NIL;
+  Value f = eval(*lstcarptr(args), temps);
+  Value form = lstcons(celdup(f), celdup(*lstcdrptr(args)));
+  if (form == UNKNOWN || !lstpush(form, temps)) return UNKNOWN;
+  return eval(form, temps);
+}
 
-Value lspdefun(Value, Value *) { return basnotyet(46); }
+Value lspdefun(Value args, Value *) { return define(args, Keylam, "lspdefun"); }
 
-Value lspdefmacro(Value, Value *) { return basnotyet(47); }
+Value lspdefmacro(Value args, Value *) { return define(args, Keymcr, "lspdefmacro"); }
 
-Value lspload(Value, Value *) { return basnotyet(48); }
+Value lspload(Value args, Value *temps) {
+  Value v[8];
+  if (evalargs(v, args, temps) == 0) {
+    errshow("lspload", "引数が足りない", "too few parameters");
+    return UNKNOWN;
+  }
+  if (!isname(v[0])) {
+    errshow("lspload", "ファイル名が正しくない", "error file name");
+    return UNKNOWN;
+  }
+  char path[136];
+  loadname(v, path, sizeof path);
+  FILE *f = condosopen(path);
+  if (!f) {
+    errshow("lspload", "ファイルが開けない", "can't open the file");
+    return UNKNOWN;
+  }
+  {
+    Loading saved{f, curin, curout};
+    curin = f;
+    if (v[2] == NIL) curout = nullptr;  // silent unless echo was asked for
+    inter();
+    if (Estate == -2) Estate = -1;  // the file ended; an exit code stays
+  }
+  return TRUE;
+}
 
-Value lspmakearray(Value, Value *) { return basnotyet(44); }
+Value lspmakearray(Value args, Value *temps) {
+  Value dims[8];
+  int16_t k = evalargs(dims, args, temps);
+  int32_t n = 1;
+  for (int16_t i = 0; i < k; i++) {
+    // only a NUMBER has a size; the product is bounded as it grows
+    if (valtag(dims[i]) != NUMBER || valpay(dims[i]) < 1) return sizeerror();
+    int64_t p = (int64_t)n * valpay(dims[i]);
+    if (p > ARRMAX) return sizeerror();
+    n = (int32_t)p;
+  }
+  // a run of 32767 pairs never exists (pair 0 is never free), so a count
+  // that does not fit asks for that and fails as a missing run
+  int32_t pairs = n + ARRHEAD;
+  int16_t d = celvec((int16_t)(pairs > ARRMAX ? ARRMAX : pairs));
+  if (!d) return UNKNOWN;  // celsnew has reported the missing run
+  Value s = strides(dims, k, (int16_t)n);
+  int16_t head = nstmake("Array");
+  if (s == UNKNOWN || !head) {
+    celfree(&s);
+    if (head) nstfree(head);
+    celdel(d);
+    return UNKNOWN;
+  }
+  *celword(d) = mkval(SYMBOL, head);
+  *celword(d + 2) = s;
+  *celword(d + 4) = mknum(n);
+  return mkval(LOC, d);
+}
 
-Value lsparef(Value, Value *) { return basnotyet(45); }
+Value lsparef(Value args, Value *temps) {
+  if (!islist(args)) {
+    errshow("lsparef", "引数が正しくない", "error parameter");
+    return UNKNOWN;
+  }
+  Value *place = evalplace(*lstcarptr(args), temps);
+  if (!place) return rangeerror();
+  int32_t d = val16(*place);
+  Value indices = *lstcdrptr(args);
+  if (!islist(indices)) return arrcopy(d);
+  return arrelement(d, indices, temps);
+}
