@@ -13,8 +13,6 @@ namespace tt {
 
 namespace {
 
-const std::string prompt = "\n\x1b[7mTAV\x1b[0m ";
-
 // texts longer than these are cut in explanations, so a runaway output
 // cannot bury the rest of the log; standard error is normally short and
 // shown whole
@@ -46,21 +44,50 @@ std::vector<std::string> splitSegments(const std::string &out) {
     std::vector<std::string> segs;
     size_t start = 0;
     for (;;) {
-        size_t at = out.find(prompt, start);
+        size_t at = out.find(promptBytes, start);
         if (at == std::string::npos) break;
         segs.push_back(out.substr(start, at - start));
-        start = at + prompt.size();
+        start = at + promptBytes.size();
     }
     segs.push_back(out.substr(start));
     return segs;
 }
 
-std::string segmentOrigin(const Case &c, size_t i) {
-    if (i == 0) return "before the first prompt (output of the files run from the command line)";
-    if (i <= c.inputs.size())
-        return "after input line " + std::to_string(i) + " (line " + std::to_string(c.inputs[i - 1].line) +
-               "): > " + c.inputs[i - 1].text;
-    return "after the last input line (no input line of its own: stdin: bytes or the end of input)";
+std::string openerText(const InputLine &in) {
+    return "(line " + std::to_string(in.line) + "): " + (in.interrupt ? in.text : "> " + in.text);
+}
+
+// The expected segments and where each came from. An interrupt that caught
+// an evaluation brought the only prompt after its line, so its = lines
+// continue the line's segment.
+struct Expected {
+    std::vector<std::string> texts;
+    std::vector<std::string> origins;
+};
+
+Expected expectedSegments(const Case &c, const RunResult &r) {
+    std::vector<std::vector<std::string>> lines{c.segments[0]};
+    Expected e;
+    e.origins.push_back("before the first prompt (output of the files run from the command line)");
+    size_t interrupts = 0, inputLines = 0;
+    for (size_t i = 0; i < c.inputs.size(); i++) {
+        const InputLine &in = c.inputs[i];
+        const auto &more = c.segments[i + 1];
+        bool caught = in.interrupt && interrupts < r.caughtEvaluation.size() && r.caughtEvaluation[interrupts];
+        interrupts += in.interrupt;
+        inputLines += !in.interrupt;
+        if (caught) {
+            lines.back().insert(lines.back().end(), more.begin(), more.end());
+            e.origins.back() += ", cut short by the interrupt " + openerText(in);
+            continue;
+        }
+        lines.push_back(more);
+        e.origins.push_back(in.interrupt ? "after the interrupt " + openerText(in)
+                                         : "after input line " + std::to_string(inputLines) + " " + openerText(in));
+    }
+    for (auto &l : lines) e.texts.push_back(joined(l));
+    e.origins.push_back("after the last input line (no input line of its own: stdin: bytes or the end of input)");
+    return e;
 }
 
 struct Checker {
@@ -76,15 +103,16 @@ struct Checker {
     }
 
     void segments() {
-        std::vector<std::string> expected;
-        for (auto &lines : c.segments) expected.push_back(joined(lines));
+        Expected ex = expectedSegments(c, r);
+        const std::vector<std::string> &expected = ex.texts;
         std::vector<std::string> actual = splitSegments(r.out);
         // the prompt shown before the end of input leaves one empty segment
         if (actual.size() == expected.size() + 1 && actual.back().empty()) actual.pop_back();
         if (actual == expected) return;
         if (actual.size() != expected.size())
             failure("stdout: expected " + std::to_string(expected.size()) +
-                    " segments (segment 0, then one per input line), got " + std::to_string(actual.size()));
+                    " segments (segment 0, then one per input line or interrupt), got " +
+                    std::to_string(actual.size()));
         int listed = 0;
         for (size_t i = 0; i < std::max(actual.size(), expected.size()); i++) {
             const std::string *e = i < expected.size() ? &expected[i] : nullptr;
@@ -94,7 +122,8 @@ struct Checker {
                 failure("  ... more segments differ");
                 break;
             }
-            failure("segment " + std::to_string(i) + ", " + segmentOrigin(c, i) + ":\n" +
+            const std::string &origin = ex.origins[std::min(i, ex.origins.size() - 1)];
+            failure("segment " + std::to_string(i) + ", " + origin + ":\n" +
                     "      expected: " + (e ? quoted(*e) : "(no such segment)") + "\n" +
                     "      actual:   " + (a ? quoted(*a) : "(no such segment)"));
         }
@@ -140,7 +169,13 @@ struct Checker {
 
     void status() {
         if (r.timedOut) {
-            failure("timed out after " + std::to_string(c.timeout) + " s; the process group was killed");
+            std::string waiting;
+            if (r.stalledLine)
+                waiting = r.stalledSignalled ? " waiting for the prompt after the interrupt on line "
+                                             : " waiting to send the interrupt on line ";
+            failure("timed out after " + std::to_string(c.timeout) + " s" +
+                    (r.stalledLine ? waiting + std::to_string(r.stalledLine) : std::string()) +
+                    "; the process group was killed");
             return;
         }
         if (r.overflow) {
@@ -189,8 +224,13 @@ struct Checker {
         for (auto &f : c.expects) expectedFile(f);
         for (auto &f : c.absents) absentFile(f);
         if (!ok && r.unsentInput)
-            report += "  (the interpreter closed its input with " + std::to_string(r.unsentInput) +
-                      " bytes unread)\n";
+            report += "  (" + std::to_string(r.unsentInput) + " bytes of input were never written: " +
+                      (r.heldBack ? "they waited for an interrupt that never completed"
+                                  : "the interpreter closed its input or ended") +
+                      ")\n";
+        if (!ok && r.caughtEvaluation.size() < c.interrupts.size())
+            report += "  (the interrupt on line " + std::to_string(c.interrupts[r.caughtEvaluation.size()].line) +
+                      " and any after it were never sent)\n";
     }
 };
 

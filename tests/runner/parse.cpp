@@ -186,6 +186,13 @@ struct Parser {
             if (!parseInt(value, 0, 255, c.exitCode)) return fail("exit: needs a code from 0 to 255");
             return true;
         }
+        if (key == "interrupt") {
+            int ms = 0;
+            if (!parseInt(value, 0, 600000, ms))
+                return fail("interrupt: needs milliseconds from 0 to 600000 (interrupt alone waits for the prompt)");
+            interrupt(c, ms, "interrupt: " + value);
+            return true;
+        }
         if (key == "file") return blockFile(value, c.files);
         if (key == "expect") return blockFile(value, c.expects);
         if (key == "filebytes") return bytesFile(value, c.files);
@@ -223,6 +230,15 @@ struct Parser {
         return fail("unknown keyword \"" + key + ":\"");
     }
 
+    // an interrupt opens a segment as an input line does: the prompt shown
+    // after it ends the output of the read it broke off
+    void interrupt(Case &c, int delayMs, std::string text) {
+        size_t inputLines = c.inputs.size() - c.interrupts.size();
+        c.interrupts.push_back({c.input.size(), delayMs, inputLines, lineNo()});
+        c.inputs.push_back({std::move(text), lineNo(), true});
+        c.segments.emplace_back();
+    }
+
     bool startCase(const std::string &line) {
         size_t start = line.find_first_not_of(' ', 3);
         if (start == std::string::npos) return fail("a case needs a name after ===");
@@ -241,11 +257,15 @@ struct Parser {
             c.noerr = true;
             return true;
         }
+        if (line == "interrupt") {
+            interrupt(c, -1, line);
+            return true;
+        }
         if (markerText(line, '>', text)) {
             std::string bytes;
             if (!unesc(text, bytes)) return false;
             c.input += bytes + "\n";
-            c.inputs.push_back({text, lineNo()});
+            c.inputs.push_back({text, lineNo(), false});
             c.segments.emplace_back();
             return true;
         }

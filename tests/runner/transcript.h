@@ -9,6 +9,10 @@
 
 namespace tt {
 
+// written by the interpreter before each console read; it splits the output
+// into segments and tells the runner the interpreter waits for a line
+inline constexpr std::string_view promptBytes = "\n\x1b[7mTAV\x1b[0m ";
+
 // a file written before the run or compared after it; line is where the
 // transcript names it, for the explanation of a failure
 struct FileBytes {
@@ -23,9 +27,21 @@ struct EnvSetting {
     std::optional<std::string> value;
 };
 
-// a "> " line: the text shown when its segment fails
+// a "> " or "interrupt" line, each of which opens a segment: the text
+// shown when its segment fails
 struct InputLine {
     std::string text;
+    int line = 0;
+    bool interrupt = false;
+};
+
+// an "interrupt" line: SIGINT to the interpreter once the input before it
+// (offset bytes) is written and then either the interpreter waits for a
+// line (delayMs < 0) or delayMs have passed
+struct InterruptAt {
+    size_t offset = 0;
+    int delayMs = -1;
+    size_t linesBefore = 0;  // "> " lines before it, for the prompts awaited
     int line = 0;
 };
 
@@ -37,8 +53,10 @@ struct Case {
     int timeout = 20;  // seconds
     std::vector<FileBytes> files;
     std::string input;             // every byte fed to standard input, in order
-    std::vector<InputLine> inputs;  // one per "> " line
-    // the "= " lines: [0] before the first "> ", [i] after the i-th
+    std::vector<InputLine> inputs;  // one per "> " or "interrupt" line
+    std::vector<InterruptAt> interrupts;
+    // the "= " lines: [0] before the first "> ", [i] after the i-th "> "
+    // or "interrupt" line
     std::vector<std::vector<std::string>> segments{1};
     std::vector<std::string> errs;  // fragments, in the order they must appear
     bool noerr = false;
@@ -71,7 +89,15 @@ struct RunResult {
     bool exited = false;     // ended through exit; otherwise see signal
     int exitCode = -1;
     int signal = 0;
-    size_t unsentInput = 0;  // bytes the interpreter never read (it closed its input)
+    size_t unsentInput = 0;  // bytes never written (the interpreter closed its input or ended)
+    bool heldBack = false;   // the run ended while an interrupt was still in progress
+    // one per interrupt sent: true when a timed interrupt found the
+    // interpreter busy, so that its prompt stands for the line's
+    std::vector<bool> caughtEvaluation;
+    // the interrupt whose wait was cut short by the timeout, 0 if none;
+    // signalled says whether its SIGINT had already gone
+    int stalledLine = 0;
+    bool stalledSignalled = false;
 };
 
 // runs the interpreter at tav (an absolute path) for one case in dir
