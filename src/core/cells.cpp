@@ -144,10 +144,29 @@ int16_t celfrees() { return (int16_t)freepairs.count; }
 int32_t celwords() { return Celwords; }
 Value *celword(int32_t loc) { return &Celarea[loc]; }
 
+// A program can store into the car of a free pair through a location
+// (setf with a number place). Such a pair counts as in use, as it always
+// did: the search meets it, takes it out of the free map for good, and goes
+// on, so every later location is the one the old search would give.
+static bool celstale(int32_t p) {
+  if (valtag(Celarea[2 * p]) == EMPTY) return false;
+  bmpclr(&freepairs, p);
+  return true;
+}
+
+// the pair the next-fit search gives, or 0
+static int32_t celnext() {
+  for (;;) {
+    int32_t p = bmpnext(&freepairs, rover / 2 + 1);
+    if (p < 0) p = bmpnext(&freepairs, 1);
+    if (p < 1) return 0;
+    if (!celstale(p)) return p;
+  }
+}
+
 int16_t celnew() {
-  int32_t p = bmpnext(&freepairs, rover / 2 + 1);
-  if (p < 0) p = bmpnext(&freepairs, 1);
-  if (p < 1) {
+  int32_t p = celnext();
+  if (!p) {
     errshow("celnew", "空がない", "no space");
     return 0;
   }
@@ -157,18 +176,30 @@ int16_t celnew() {
 }
 
 int16_t celskip() {
-  int32_t p = bmpnext(&freepairs, rover / 2 + 1);
-  if (p < 0) p = bmpnext(&freepairs, 1);
-  if (p < 1) return 0;
+  int32_t p = celnext();
+  if (!p) return 0;
   rover = (int16_t)(p * 2);
   return rover;
+}
+
+// the first pair of the free run that starts at s and is not stale, or the
+// pair in use that ends it
+static int32_t celrunend(int32_t s) {
+  int32_t used = bmpnextclr(&freepairs, s);
+  for (int32_t p = s; p < used; p++)
+    if (celstale(p)) return p;
+  return used;
 }
 
 int16_t celsnew(int16_t n) {
   int32_t s = n < 0 ? -1 : bmpnext(&freepairs, 1);
   while (s >= 1) {
-    int32_t used = bmpnextclr(&freepairs, s);  // first pair in use after the run
-    if (used - s >= n && used > s) {
+    if (celstale(s)) {
+      s = bmpnext(&freepairs, s + 1);
+      continue;
+    }
+    int32_t used = celrunend(s);  // first pair in use after the run
+    if (used - s >= n) {
       for (int32_t p = s; p < s + (n > 0 ? n : 1); p++) bmpclr(&freepairs, p);
       return (int16_t)(s * 2);
     }

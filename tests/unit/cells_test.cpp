@@ -105,6 +105,22 @@ TEST_F(CellArea, PairWithEmptyCarIsNotHandedOutAgain) {
   EXPECT_EQ(celnew(), 2);
 }
 
+TEST_F(CellArea, FreePairWrittenThroughALocationCountsAsInUse) {
+  pairs(6);  // pairs at 2, 4, 6, 8, 10
+  *celword(6) = mknum(5);  // a store into the car of a free pair
+  EXPECT_EQ(celnew(), 2);
+  EXPECT_EQ(celnew(), 4);
+  EXPECT_EQ(celnew(), 8);  // 6 holds a value: the search passes it
+  EXPECT_EQ(*celword(6), mknum(5));
+  drop(2);
+  drop(4);
+  drop(8);
+  EXPECT_EQ(celsnew(2), 2);  // runs stop at it as at any pair in use
+  EXPECT_EQ(celsnew(2), 8);
+  EXPECT_EQ(*celword(6), mknum(5));
+  EXPECT_EQ(reports(), "");
+}
+
 TEST_F(CellArea, FirstFitRuns) {
   pairs(10);  // pairs at 2 .. 18
   for (int16_t l : {2, 4, 6, 8}) EXPECT_EQ(celnew(), l);
