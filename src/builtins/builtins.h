@@ -115,3 +115,21 @@ Value lspread(Value args, Value *temps);
 Value lsptrace(Value args, Value *temps);
 Value lspuntrace(Value args, Value *temps);
 Value lspbye(Value args, Value *temps);
+
+// objects/locations
+Value lspref(Value args, Value *temps);
+Value lsplocdef(Value args, Value *temps);
+Value lsplocval(Value args, Value *temps);
+Value lsplocset(Value args, Value *temps);
+Value lsplocar(Value args, Value *temps);
+Value lsplocdr(Value args, Value *temps);
+Value lsplocnth(Value args, Value *temps);
+
+// objects/classes
+Value lspdefmethod(Value args, Value *temps);
+Value lspdefclass(Value args, Value *temps);
+Value lspgetclass(Value args, Value *temps);
+Value lspcutclass(Value args, Value *temps);
+Value lspmakeinstance(Value args, Value *temps);
+Value lspslotvalue(Value args, Value *temps);
+Value lspsend(Value args, Value *temps);

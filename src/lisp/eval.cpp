@@ -177,15 +177,6 @@ Value evalmcr(Value data, Value args, Value *temps) {
   return v;
 }
 
-Value evalmsg(Value selector, Value cls, Value args, Value *temps) {
-  (void)selector;
-  (void)cls;
-  (void)args;
-  (void)temps;
-  errshow("evalmsg", "未実装", "not implemented");
-  return UNKNOWN;
-}
-
 int16_t evalargs(Value out[8], Value args, Value *temps) {
   int16_t n = 0;
   for (; n < 8 && islist(args); n++, args = *lstcdrptr(args))

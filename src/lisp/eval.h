@@ -16,6 +16,7 @@ extern int16_t Estate;
 Value eval(Value form, Value *temps);
 Value evallam(Value data, Value args, Value *temps);
 Value evalmcr(Value data, Value args, Value *temps);
+// message dispatch, with the object system in objects/classes.cpp
 Value evalmsg(Value selector, Value cls, Value args, Value *temps);
 int16_t evalargs(Value out[8], Value args, Value *temps);
 Value *evalplace(Value place, Value *temps);
