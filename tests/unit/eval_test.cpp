@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lisp.h"
+
 #include <pthread.h>
 
 #include <cstdio>
@@ -29,17 +31,7 @@ using std::string;
 int Counted = 0;    // calls of (count)
 string Argsseen;    // what (targs ...) got from evalargs
 
-string show(Value v) {
-  char *buf = nullptr;
-  size_t len = 0;
-  FILE *f = open_memstream(&buf, &len);
-  if (!f) return "<no memstream>";
-  celprt(f, v);
-  fclose(f);
-  string s(buf, len);
-  free(buf);
-  return s;
-}
+string show(Value v) { return tavlisp::printed(v); }
 
 // (count): how many times it has been called, this call included
 Value lspcount(Value, Value *) { return mknum(++Counted); }
@@ -73,16 +65,7 @@ Value lsptcar(Value args, Value *temps) {
   return islist(v) ? celdup(*lstcarptr(v)) : NIL;
 }
 
-string filetext(FILE *f) {
-  fflush(f);
-  long end = ftell(f);
-  string s(end > 0 ? (size_t)end : 0, '\0');
-  rewind(f);
-  size_t got = s.empty() ? 0 : fread(&s[0], 1, s.size(), f);
-  s.resize(got);
-  fseek(f, 0, SEEK_END);
-  return s;
-}
+string filetext(FILE *f) { return tavlisp::alltext(f); }
 
 size_t occurrences(const string &text, const string &part) {
   size_t n = 0;
@@ -92,55 +75,16 @@ size_t occurrences(const string &text, const string &part) {
 
 // ---- the fixture: the areas made as start-up makes them -----------------------
 
-class EvalTest : public ::testing::Test {
+class EvalTest : public tavlisp::LispTest {
  public:
-  FILE *errf = nullptr;    // reports
-  FILE *outf = nullptr;    // the stream of handle OUT: traces
-  FILE *emptyin = nullptr; // curin: a list left open meets the end at once
-
   void SetUp() override {
-    errf = tmpfile();
-    outf = tmpfile();
-    emptyin = tmpfile();
-    ASSERT_TRUE(errf && outf && emptyin);
-    Errstream = errf;
-    Errmid = 1;  // the English texts
-    Intflag = 0;
-    ASSERT_EQ(nstini(4000, 20000, 20000 - 512), 0);
-    ASSERT_EQ(celini(7000), 0);
-    ASSERT_EQ(hshini(3000), 0);
-    Lsplev = 0;
-    Lsptrc = 0;
-    Evaldepth = 0;
-    Estate = -1;
-    hshkeys();
-    Lftstd = LftStd{{emptyin, outf, errf, nullptr, nullptr}};
-    lftini();
-    *celword(0) = NIL;
-    curin = emptyin;
-    curout = nullptr;
-    Bascount = 0;
-    basall();
+    LispTest::SetUp();
     basstd("count", lspcount);
     basstd("targs", lsptargs);
     basstd("tlist", lsptlist);
     basstd("tcar", lsptcar);
     Counted = 0;
     Argsseen.clear();
-  }
-
-  void TearDown() override {
-    hshend();
-    celend();
-    nstend();
-    Bascount = 0;
-    Errstream = nullptr;
-    Errmid = 0;
-    Lsptrc = 0;
-    curin = nullptr;
-    fclose(errf);
-    fclose(outf);
-    fclose(emptyin);
   }
 
   // one form read from text as the reader reads a console line
@@ -163,33 +107,11 @@ class EvalTest : public ::testing::Test {
     nstfree(s);
   }
 
-  // evaluates one form as the top level does and gives its printed result;
-  // the form, the result and the temporaries are all released again
-  string evaltext(const char *text) {
-    Value form = readform(text);
-    Value temps = NIL;
-    Value r = eval(form, &temps);
-    string s = show(r);
-    celfree(&r);
-    celfree(&temps);
-    celfree(&form);
-    return s;
-  }
-
-  // evaluates the text twice: the first run may leave bindings behind (they
-  // stay until the next binding at their level), the second must leave the
-  // free pairs and string numbers exactly as it found them
-  string evalsame(const char *text) {
-    evaltext(text);
-    int16_t pairs = celfrees(), nums = nstfrees();
-    string s = evaltext(text);
-    EXPECT_EQ(celfrees(), pairs) << "pairs kept by " << text;
-    EXPECT_EQ(nstfrees(), nums) << "string numbers kept by " << text;
-    return s;
-  }
-
-  string errors() { return filetext(errf); }
-  string traces() { return filetext(outf); }
+  // one form evaluated as the top level does, its printed result given back
+  string evaltext(const char *text) { return run(text); }
+  // the same, twice: the second run must keep no pairs or string numbers
+  string evalsame(const char *text) { return runsame(text); }
+  string traces() { return output(); }
 };
 
 // ---- lambdas ----------------------------------------------------------------
