@@ -3,9 +3,7 @@
 
 volatile sig_atomic_t Intflag = 0;
 
-void intpoll() {
-  if (Intflag) {
-    Intflag = 0;
-    throw Interrupt{};
-  }
+void intraise() {
+  Intflag = 0;
+  throw Interrupt{};
 }

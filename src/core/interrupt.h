@@ -10,5 +10,9 @@ extern volatile sig_atomic_t Intflag;
 // the evaluation in progress and shows the prompt again
 struct Interrupt {};
 
-// throws Interrupt (and lowers the flag) when the flag is raised
-void intpoll();
+// throws Interrupt (and lowers the flag) when the flag is raised; every
+// evaluation step asks, so the test is inline
+[[noreturn]] void intraise();
+inline void intpoll() {
+  if (Intflag) intraise();
+}
