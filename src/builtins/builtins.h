@@ -133,3 +133,58 @@ Value lspcutclass(Value args, Value *temps);
 Value lspmakeinstance(Value args, Value *temps);
 Value lspslotvalue(Value args, Value *temps);
 Value lspsend(Value args, Value *temps);
+
+// builtins/props
+Value lspunkp(Value args, Value *temps);
+Value lsppp(Value args, Value *temps);
+Value lspput(Value args, Value *temps);
+Value lspget(Value args, Value *temps);
+Value lspcut(Value args, Value *temps);
+Value lspgetdef(Value args, Value *temps);
+Value lspcutdef(Value args, Value *temps);
+Value lspvalue(Value args, Value *temps);
+
+// builtins/system
+Value lspconvert(Value args, Value *temps);
+Value lsptime(Value args, Value *temps);
+Value lsptimef(Value args, Value *temps);
+Value lsptimev(Value args, Value *temps);
+Value lspshell(Value args, Value *temps);
+Value lsped(Value args, Value *temps);
+Value lspstate(Value args, Value *temps);
+Value lspchesta(Value args, Value *temps);
+Value lspprim(Value args, Value *temps);
+Value lspexample(Value args, Value *temps);
+
+// builtins/format
+Value lspfmtcomma(Value args, Value *temps);
+Value lspfmtlefsp(Value args, Value *temps);
+Value lspfmtrigsp(Value args, Value *temps);
+
+// builtins/subprog
+Value lsprun(Value args, Value *temps);
+Value lspbegin(Value args, Value *temps);
+Value lspend(Value args, Value *temps);
+
+// builtins/manual
+Value lspman(Value args, Value *temps);
+
+// text/strops
+Value lspstrlen(Value args, Value *temps);
+Value lspstrcat(Value args, Value *temps);
+Value lspstrstr(Value args, Value *temps);
+Value lspstrmid(Value args, Value *temps);
+Value lspstrtoc(Value args, Value *temps);
+Value lspstrfrc(Value args, Value *temps);
+Value lspstrtoe(Value args, Value *temps);
+Value lspstrfre(Value args, Value *temps);
+
+// text/fileops
+Value lspopen(Value args, Value *temps);
+Value lspclose(Value args, Value *temps);
+Value lspftell(Value args, Value *temps);
+Value lspfseek(Value args, Value *temps);
+Value lspfputc(Value args, Value *temps);
+Value lspfgetc(Value args, Value *temps);
+Value lspfputs(Value args, Value *temps);
+Value lspfgets(Value args, Value *temps);
