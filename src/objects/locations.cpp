@@ -2,18 +2,157 @@
 // from bindings, definitions and list elements, read and written through.
 #include "../builtins/builtins.h"
 #include "../core/cells.h"
+#include "../core/report.h"
 #include "../lisp/eval.h"
 
-Value lspref(Value, Value *) { return basnotyet(133); }
+namespace {
 
-Value lsplocdef(Value, Value *) { return basnotyet(134); }
+Value paramerror(const char *routine) {
+  errshow(routine, "引数が正しくない", "error parameter");
+  return UNKNOWN;
+}
 
-Value lsplocval(Value, Value *) { return basnotyet(135); }
+Value rangeerror(const char *routine) {
+  errshow(routine, "領域が正しくない", "error range");
+  return UNKNOWN;
+}
 
-Value lsplocset(Value, Value *) { return basnotyet(136); }
+// The LOC of a word of the area. A pointer outside it (the scratch word a
+// location error hands out) yields UNKNOWN: the error is already reported,
+// and no location may lead outside the area.
+Value wordloc(const Value *w) {
+  const Value *base = celword(0);
+  if (!w || w < base || w >= base + celwords()) return UNKNOWN;
+  return mkval(LOC, (int32_t)(w - base));
+}
 
-Value lsplocar(Value, Value *) { return basnotyet(137); }
+// A resolved place. The name it came from is kept: evaluating a further
+// argument may rebind that name lower down, which releases the binding pair
+// the word lies in, and the word must then not be used.
+struct Place {
+  Value *word;  // nullptr: the place designates nothing
+  Value name;   // the name whose binding holds word, NIL for a cell word
+};
 
-Value lsplocdr(Value, Value *) { return basnotyet(138); }
+// p is a place value: a list is evaluated once, then a name gives its
+// visible binding's value word and a number or location that cell word.
+Place placeof(Value p, Value *temps) {
+  if (islist(p)) p = eval(p, temps);
+  if (islist(p)) return {nullptr, NIL};  // a list value designates nothing
+  return {evalplace(p, temps), isname(p) ? p : NIL};
+}
 
-Value lsplocnth(Value, Value *) { return basnotyet(139); }
+// The place's word once other arguments have been evaluated: the same word
+// while its pair is still in the name's binding list, else the binding now
+// visible (nullptr when there is none). Cell words are raw and stay as they are.
+Value *placenow(const Place &pl) {
+  if (pl.name == NIL || !pl.word) return pl.word;
+  Value bindings = lstget(Keyval, hshget(val16(pl.name)));
+  for (int32_t n = 0; islist(bindings) && n < celwords(); n++) {
+    Value e = *lstcarptr(bindings);
+    if (islist(e) && lstcdrptr(e) == pl.word) return pl.word;
+    bindings = *lstcdrptr(bindings);
+  }
+  return evalvar(val16(pl.name));
+}
+
+// the count argument of locdef and locnth: the low 16 bits of its payload
+// whatever its tag, 0 when there is no argument
+int16_t countarg(Value args, int i, Value *temps) {
+  Value rest = basrest(args, i);
+  return islist(rest) ? val16(eval(*lstcarptr(rest), temps)) : 0;
+}
+
+// The level a level argument selects: t the global level, a number of 0 or
+// more that level (deeper ones included), a negative number that many below
+// the current level but not below 0; anything else the current level.
+int32_t levelof(Value v) {
+  if (v == TRUE) return 0;
+  if (valtag(v) != NUMBER) return Lsplev;
+  int32_t n = valpay(v);
+  if (n >= 0) return n;
+  n += Lsplev;
+  return n < 0 ? 0 : n;
+}
+
+// the name argument of locdef and locval: taken as it stands, or the value
+// of a list expression
+Value namearg(Value args, Value *temps) {
+  Value name = basarg(args, 0);
+  return islist(name) ? eval(name, temps) : name;
+}
+
+// the car (half 0) or cdr (half 1) word of the list a place holds
+Value lochalf(Value args, Value *temps, int half, const char *routine) {
+  if (!islist(args)) return paramerror(routine);
+  Place pl = placeof(*lstcarptr(args), temps);
+  if (!pl.word) return rangeerror(routine);
+  Value list = *pl.word;
+  if (!islist(list)) return NIL;
+  return wordloc(half ? lstcdrptr(list) : lstcarptr(list));
+}
+
+}  // namespace
+
+Value lspref(Value args, Value *temps) {
+  if (!islist(args)) return paramerror("lspref");
+  Place pl = placeof(eval(*lstcarptr(args), temps), temps);
+  if (!pl.word) return rangeerror("lspref");
+  return celdup(*pl.word);
+}
+
+Value lsplocdef(Value args, Value *temps) {
+  int16_t n = countarg(args, 1, temps);
+  Value name = namearg(args, temps);
+  // this one report carries the builtin's bare name
+  if (!isname(name)) {
+    errshow("locdef", "引数が正しくない", "error paramter");
+    return UNKNOWN;
+  }
+  Value defs = lstget(Keydef, hshget(val16(name)));
+  if (!islist(defs)) return NIL;
+  Value *w = lstnthptr(n, defs);
+  return w ? wordloc(w) : NIL;
+}
+
+Value lsplocval(Value args, Value *temps) {
+  Value rest = basrest(args, 1);
+  int32_t level = islist(rest) ? levelof(eval(*lstcarptr(rest), temps)) : Lsplev;
+  Value name = namearg(args, temps);
+  if (!isname(name)) return paramerror("lsplocval");
+  Value *w = lstlevptr(mknum(level), lstget(Keyval, hshget(val16(name))));
+  return w ? wordloc(w) : NIL;
+}
+
+// The word is released before the value is evaluated, so the value sees it
+// EMPTY; the value expression is read from the form only then, since the
+// word may be one of the form's own.
+Value lsplocset(Value args, Value *temps) {
+  if (!islist(args)) return paramerror("lsplocset");
+  Place pl = placeof(*lstcarptr(args), temps);
+  if (!pl.word) return rangeerror("lsplocset");
+  celfree(pl.word);
+  Value v = eval(basarg(args, 1), temps);
+  Value *w = placenow(pl);
+  if (!w) return rangeerror("lsplocset");
+  Value copy = celdup(v);
+  celfree(w);
+  *w = copy;
+  return wordloc(w);
+}
+
+Value lsplocar(Value args, Value *temps) { return lochalf(args, temps, 0, "lsplocar"); }
+
+Value lsplocdr(Value args, Value *temps) { return lochalf(args, temps, 1, "lsplocdr"); }
+
+Value lsplocnth(Value args, Value *temps) {
+  if (!islist(args)) return paramerror("lsplocnth");
+  Place pl = placeof(*lstcarptr(args), temps);
+  if (!pl.word) return rangeerror("lsplocnth");
+  int16_t n = countarg(args, 1, temps);
+  Value *word = placenow(pl);
+  if (!word) return rangeerror("lsplocnth");
+  if (!islist(*word)) return NIL;
+  Value *w = lstnthptr(n, *word);
+  return w ? wordloc(w) : NIL;
+}
