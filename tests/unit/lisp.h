@@ -18,6 +18,7 @@
 #include "lisp/eval.h"
 #include "lisp/printer.h"
 #include "lisp/reader.h"
+#include "main/inter.h"
 
 namespace tavlisp {
 
@@ -74,6 +75,7 @@ class LispTest : public ::testing::Test {
     Evaldepth = 0;
     Estate = -1;
     hshkeys();
+    Syminit = mkval(SYMBOL, nstmake("init"));  // sent to new instances
     Lftstd = LftStd{{inf, outf, errf, nullptr, nullptr}};
     lftini();
     *celword(0) = NIL;
@@ -87,6 +89,7 @@ class LispTest : public ::testing::Test {
   void stop() {
     if (!running) return;
     running = false;
+    celfree(&Syminit);
     celscratch();
     hshend();
     celend();
