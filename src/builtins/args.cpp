@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "../core/cells.h"
+#include "../core/report.h"
 #include "../core/strings.h"
 #include "builtins.h"
 
@@ -22,4 +23,19 @@ bool basnametext(Value v, char *buf, int size) {
   if (!isname(v) || size <= 0 || !nstused(val16(v))) return false;
   nstgcs(val16(v), buf, size);
   return true;
+}
+
+Value basfew(const char *routine) {
+  errshow(routine, "引数が足りない", "too few parameters");
+  return UNKNOWN;
+}
+
+Value basrange(const char *routine) {
+  errshow(routine, "領域が正しくない", "error range");
+  return UNKNOWN;
+}
+
+Value basbadarg(const char *routine, const char *english) {
+  errshow(routine, "引数が正しくない", english);
+  return UNKNOWN;
 }

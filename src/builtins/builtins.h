@@ -21,6 +21,12 @@ bool basmarker(Value v);
 // false, with buf empty, for any other value
 bool basnametext(Value v, char *buf, int size);
 
+// The reports many builtins share, under the builtin's routine name; each
+// yields UNKNOWN. The English text of "引数が正しくない" varies by builtin.
+Value basfew(const char *routine);    // "引数が足りない" / "too few parameters"
+Value basrange(const char *routine);  // "領域が正しくない" / "error range"
+Value basbadarg(const char *routine, const char *english);  // "引数が正しくない"
+
 // a builtin not built yet: reports "not implemented" under its routine
 Value basnotyet(int n);
 

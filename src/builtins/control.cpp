@@ -11,18 +11,8 @@ namespace {
 inline Value first(Value args) { return islist(args) ? *lstcarptr(args) : NIL; }
 inline Value after(Value args) { return islist(args) ? *lstcdrptr(args) : NIL; }
 
-Value fewerror(const char *routine) {
-  errshow(routine, "引数が足りない", "too few parameters");
-  return UNKNOWN;
-}
-
 Value symerror(const char *routine) {
   errshow(routine, "変数名がシンボルでない", "must be symbol");
-  return UNKNOWN;
-}
-
-Value rangeerror(const char *routine) {
-  errshow(routine, "領域が正しくない", "error range");
   return UNKNOWN;
 }
 
@@ -116,7 +106,7 @@ inline Value dosteps(Value item) { return after(after(item)); }
 }  // namespace
 
 Value lspset(Value args, Value *temps) {
-  if (!islist(args)) return fewerror("lspset");
+  if (!islist(args)) return basfew("lspset");
   Value name = eval(*lstcarptr(args), temps);
   if (!isname(name)) return symerror("lspset");
   Value v = eval(first(*lstcdrptr(args)), temps);
@@ -125,7 +115,7 @@ Value lspset(Value args, Value *temps) {
 }
 
 Value lspsetq(Value args, Value *temps) {
-  if (!islist(args)) return fewerror("lspsetq");
+  if (!islist(args)) return basfew("lspsetq");
   Value name = *lstcarptr(args);
   if (!isname(name)) return symerror("lspsetq");
   Value v = eval(first(*lstcdrptr(args)), temps);
@@ -136,21 +126,21 @@ Value lspsetq(Value args, Value *temps) {
 }
 
 Value lspsetf(Value args, Value *temps) {
-  if (!islist(args)) return fewerror("lspsetf");
+  if (!islist(args)) return basfew("lspsetf");
   Place pl = placeof(*lstcarptr(args), temps);
-  if (!pl.word) return rangeerror("lspsetf");
+  if (!pl.word) return basrange("lspsetf");
   Value rest = *lstcdrptr(args);
   Value v = islist(rest) ? eval(*lstcarptr(rest), temps) : NIL;
   Value *word = placenow(pl);
-  if (!word) return rangeerror("lspsetf");
+  if (!word) return basrange("lspsetf");
   store(word, v);
   return v;
 }
 
 Value lspincf(Value args, Value *temps) {
-  if (!islist(args)) return fewerror("lspincf");
+  if (!islist(args)) return basfew("lspincf");
   Place pl = placeof(*lstcarptr(args), temps);
-  if (!pl.word) return rangeerror("lspincf");
+  if (!pl.word) return basrange("lspincf");
   Value old = *pl.word;
   int32_t sum = (valtag(old) == NUMBER || valtag(old) == LOC) ? valpay(old) : 0;
   Value rest = *lstcdrptr(args);
@@ -159,7 +149,7 @@ Value lspincf(Value args, Value *temps) {
     Value d = eval(*lstcarptr(rest), temps);
     sum += (valtag(d) == NUMBER || valtag(d) == LOC) ? valpay(d) : 1;
     word = placenow(pl);
-    if (!word) return rangeerror("lspincf");
+    if (!word) return basrange("lspincf");
   } else {
     sum += 1;
   }

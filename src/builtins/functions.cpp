@@ -20,10 +20,7 @@ namespace {
 // definitions: a redefinition hides the older ones instead of replacing them.
 Value define(Value args, Value kind, const char *routine) {
   Value name = basarg(args, 0);
-  if (!isname(name)) {
-    errshow(routine, "引数が正しくない", "wrong parameters");
-    return UNKNOWN;
-  }
+  if (!isname(name)) return basbadarg(routine, "wrong parameters");
   Value def = lstcons(kind, celdup(basrest(args, 1)));
   if (def == UNKNOWN) return UNKNOWN;  // no pair: celnew has said so
   Value *defs = lstslot(Keydef, hshdefptr(val16(name)));

@@ -7,16 +7,6 @@
 
 namespace {
 
-Value paramerror(const char *routine) {
-  errshow(routine, "引数が正しくない", "error parameter");
-  return UNKNOWN;
-}
-
-Value rangeerror(const char *routine) {
-  errshow(routine, "領域が正しくない", "error range");
-  return UNKNOWN;
-}
-
 // The LOC of a word of the area. A pointer outside it (the scratch word a
 // location error hands out) yields UNKNOWN: the error is already reported,
 // and no location may lead outside the area.
@@ -84,9 +74,9 @@ Value namearg(Value args, Value *temps) {
 
 // the car (half 0) or cdr (half 1) word of the list a place holds
 Value lochalf(Value args, Value *temps, int half, const char *routine) {
-  if (!islist(args)) return paramerror(routine);
+  if (!islist(args)) return basbadarg(routine, "error parameter");
   Place pl = placeof(*lstcarptr(args), temps);
-  if (!pl.word) return rangeerror(routine);
+  if (!pl.word) return basrange(routine);
   Value list = *pl.word;
   if (!islist(list)) return NIL;
   return wordloc(half ? lstcdrptr(list) : lstcarptr(list));
@@ -95,9 +85,9 @@ Value lochalf(Value args, Value *temps, int half, const char *routine) {
 }  // namespace
 
 Value lspref(Value args, Value *temps) {
-  if (!islist(args)) return paramerror("lspref");
+  if (!islist(args)) return basbadarg("lspref", "error parameter");
   Place pl = placeof(eval(*lstcarptr(args), temps), temps);
-  if (!pl.word) return rangeerror("lspref");
+  if (!pl.word) return basrange("lspref");
   return celdup(*pl.word);
 }
 
@@ -105,10 +95,7 @@ Value lsplocdef(Value args, Value *temps) {
   int16_t n = countarg(args, 1, temps);
   Value name = namearg(args, temps);
   // this one report carries the builtin's bare name
-  if (!isname(name)) {
-    errshow("locdef", "引数が正しくない", "error paramter");
-    return UNKNOWN;
-  }
+  if (!isname(name)) return basbadarg("locdef", "error paramter");
   Value defs = lstget(Keydef, hshget(val16(name)));
   if (!islist(defs)) return NIL;
   Value *w = lstnthptr(n, defs);
@@ -119,7 +106,7 @@ Value lsplocval(Value args, Value *temps) {
   Value rest = basrest(args, 1);
   int32_t level = islist(rest) ? levelof(eval(*lstcarptr(rest), temps)) : Lsplev;
   Value name = namearg(args, temps);
-  if (!isname(name)) return paramerror("lsplocval");
+  if (!isname(name)) return basbadarg("lsplocval", "error parameter");
   Value *w = lstlevptr(mknum(level), lstget(Keyval, hshget(val16(name))));
   return w ? wordloc(w) : NIL;
 }
@@ -128,13 +115,13 @@ Value lsplocval(Value args, Value *temps) {
 // EMPTY; the value expression is read from the form only then, since the
 // word may be one of the form's own.
 Value lsplocset(Value args, Value *temps) {
-  if (!islist(args)) return paramerror("lsplocset");
+  if (!islist(args)) return basbadarg("lsplocset", "error parameter");
   Place pl = placeof(*lstcarptr(args), temps);
-  if (!pl.word) return rangeerror("lsplocset");
+  if (!pl.word) return basrange("lsplocset");
   celfree(pl.word);
   Value v = eval(basarg(args, 1), temps);
   Value *w = placenow(pl);
-  if (!w) return rangeerror("lsplocset");
+  if (!w) return basrange("lsplocset");
   Value copy = celdup(v);
   celfree(w);
   *w = copy;
@@ -146,12 +133,12 @@ Value lsplocar(Value args, Value *temps) { return lochalf(args, temps, 0, "lsplo
 Value lsplocdr(Value args, Value *temps) { return lochalf(args, temps, 1, "lsplocdr"); }
 
 Value lsplocnth(Value args, Value *temps) {
-  if (!islist(args)) return paramerror("lsplocnth");
+  if (!islist(args)) return basbadarg("lsplocnth", "error parameter");
   Place pl = placeof(*lstcarptr(args), temps);
-  if (!pl.word) return rangeerror("lsplocnth");
+  if (!pl.word) return basrange("lsplocnth");
   int16_t n = countarg(args, 1, temps);
   Value *word = placenow(pl);
-  if (!word) return rangeerror("lsplocnth");
+  if (!word) return basrange("lsplocnth");
   if (!islist(*word)) return NIL;
   Value *w = lstnthptr(n, *word);
   return w ? wordloc(w) : NIL;

@@ -9,6 +9,8 @@
 namespace {
 
 using tavlisp::LispTest;
+using tavlisp::lspdropx;
+using tavlisp::lsprebindx;
 
 struct LeakCase {
   const char *text;    // one program line
@@ -135,25 +137,6 @@ TEST_F(LispTest, ANumberPlaceStoresIntoThatWordAndReleasesWhatItHeld) {
 }
 
 // ---- a value whose evaluation drops the binding a place designates ----------
-
-// (rebind-x v): binds x globally to the number v, which first releases every
-// deeper binding of x at the front of its list, as a return to a lower level
-// does; yields a new list (1 "two").
-Value lsprebindx(Value args, Value *temps) {
-  Value v = eval(*lstcarptr(args), temps);
-  int16_t s = nstmake("x");
-  evalbind(mkval(SYMBOL, s), 0, v);
-  nstfree(s);
-  return lstcons(mknum(1), lstcons(mkval(STRING, nstmake("two")), NIL));
-}
-
-// (drop-x): releases every binding of x; yields a new list (1 "two")
-Value lspdropx(Value, Value *) {
-  int16_t s = nstmake("x");
-  lstdel(Keyval, hshdefptr(s));
-  nstfree(s);
-  return lstcons(mknum(1), lstcons(mkval(STRING, nstmake("two")), NIL));
-}
 
 class PlaceTest : public LispTest {
  public:

@@ -45,6 +45,25 @@ inline std::string alltext(FILE *f) {
   return s;
 }
 
+// Builtins for tests of places whose binding goes away while a value is
+// being evaluated. (rebind-x v) binds x at level 0 to v, which first releases
+// every deeper binding of x at the front of its list, as a return to a lower
+// level does; (drop-x) releases every binding of x. Both yield (1 "two").
+inline Value lsprebindx(Value args, Value *temps) {
+  Value v = eval(*lstcarptr(args), temps);
+  int16_t s = nstmake("x");
+  evalbind(mkval(SYMBOL, s), 0, celdup(v));
+  nstfree(s);
+  return lstcons(mknum(1), lstcons(mkval(STRING, nstmake("two")), NIL));
+}
+
+inline Value lspdropx(Value, Value *) {
+  int16_t s = nstmake("x");
+  lstdel(Keyval, hshdefptr(s));
+  nstfree(s);
+  return lstcons(mknum(1), lstcons(mkval(STRING, nstmake("two")), NIL));
+}
+
 // Sizes of the areas, as the options give them.
 struct LispSizes {
   int16_t pairs = 7000, nums = 4000, text = 20000, names = 3000;

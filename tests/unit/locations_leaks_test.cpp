@@ -11,25 +11,8 @@
 namespace {
 
 using tavlisp::LispTest;
-
-// (rebind-x v): binds x at level 0 to v, which first releases every deeper
-// binding of x at the front of its list, as a return to a lower level does;
-// yields a new list (1 "two").
-Value lsprebindx(Value args, Value *temps) {
-  Value v = eval(*lstcarptr(args), temps);
-  int16_t s = nstmake("x");
-  evalbind(mkval(SYMBOL, s), 0, celdup(v));
-  nstfree(s);
-  return lstcons(mknum(1), lstcons(mkval(STRING, nstmake("two")), NIL));
-}
-
-// (drop-x): releases every binding of x; yields a new list (1 "two")
-Value lspdropx(Value, Value *) {
-  int16_t s = nstmake("x");
-  lstdel(Keyval, hshdefptr(s));
-  nstfree(s);
-  return lstcons(mknum(1), lstcons(mkval(STRING, nstmake("two")), NIL));
-}
+using tavlisp::lspdropx;
+using tavlisp::lsprebindx;
 
 class LocationTest : public LispTest {
  public:
