@@ -1,21 +1,138 @@
 // fileops.cpp - the file builtins: streams opened by programs, read and
 // written by byte and by line through the open-file table.
+//
+// The mode text goes to fopen as it is; a stream opened here carries its
+// bytes unchanged in both directions (no line-end or code translation).
+// An unusable handle is reported by the table, which hands back the
+// screen's stream, and the builtin carries on with that.
+#include <cstring>
+
 #include "../core/cells.h"
+#include "../core/files.h"
+#include "../core/report.h"
+#include "../core/strings.h"
 #include "../lisp/eval.h"
 #include "../builtins/builtins.h"
 
-Value lspopen(Value, Value *) { return basnotyet(115); }
+namespace {
 
-Value lspclose(Value, Value *) { return basnotyet(116); }
+enum { FILENAMEMAX = 64 };  // file name and mode: 63 bytes each at most
 
-Value lspftell(Value, Value *) { return basnotyet(117); }
+// the access of a handle follows the mode text exactly; a mode fopen takes
+// but this list does not name gives a handle that can only be positioned
+// and closed
+int16_t modeaccess(const char *mode) {
+  static const char *const reads[] = {"r", "rb"};
+  static const char *const writes[] = {"w", "a", "wb", "ab"};
+  static const char *const both[] = {"r+", "w+", "a+", "r+b", "w+b", "a+b"};
+  for (const char *m : reads)
+    if (!strcmp(mode, m)) return 1;
+  for (const char *m : writes)
+    if (!strcmp(mode, m)) return 2;
+  for (const char *m : both)
+    if (!strcmp(mode, m)) return 3;
+  return 0;
+}
 
-Value lspfseek(Value, Value *) { return basnotyet(118); }
+inline bool isnumber(Value v) { return valtag(v) == NUMBER; }
 
-Value lspfputc(Value, Value *) { return basnotyet(119); }
+// the handle a value names, or the default when it is no NUMBER
+inline int16_t handleof(Value v, int16_t dflt) { return isnumber(v) ? val16(v) : dflt; }
 
-Value lspfgetc(Value, Value *) { return basnotyet(120); }
+// positions travel as NUMBERs; one past their range reads as a failure
+Value position(long at) {
+  const long most = (1L << 27) - 1;
+  return mknum(at < 0 || at > most ? -1 : (int32_t)at);
+}
 
-Value lspfputs(Value, Value *) { return basnotyet(121); }
+}  // namespace
 
-Value lspfgets(Value, Value *) { return basnotyet(122); }
+Value lspopen(Value args, Value *temps) {
+  Value name = eval(basarg(args, 0), temps);
+  if (!isname(name)) {
+    errshow("lspopen", "ファイル名がシンボルでない", "file name to be string");
+    return UNKNOWN;
+  }
+  Value mode = eval(basarg(args, 1), temps);
+  if (!isname(mode)) {
+    errshow("lspopen", "モードがシンボルでない", "mode to be string");
+    return UNKNOWN;
+  }
+  char fname[FILENAMEMAX], fmode[FILENAMEMAX];
+  if (nstgcs(val16(name), fname, FILENAMEMAX) < 0) fname[0] = 0;
+  if (nstgcs(val16(mode), fmode, FILENAMEMAX) < 0) fmode[0] = 0;
+  FILE *stream = fopen(fname, fmode);
+  if (!stream) {
+    errshow("lspopen", "ファイルが開けない", "file can't open");
+    return UNKNOWN;
+  }
+  int16_t h = lftput(stream, modeaccess(fmode));
+  // a full table has reported and given the screen's handle: the stream
+  // just opened belongs to no one, so it is closed again
+  if (h == OUT) fclose(stream);
+  return mknum(h);
+}
+
+Value lspclose(Value args, Value *temps) {
+  Value v = eval(basarg(args, 0), temps);
+  if (!isnumber(v)) return NIL;
+  lftcut(val16(v));
+  return v;
+}
+
+Value lspftell(Value args, Value *temps) {
+  Value v = eval(basarg(args, 0), temps);
+  if (!isnumber(v)) return NIL;
+  return position(ftell(lftget(val16(v), LFTANY)));
+}
+
+Value lspfseek(Value args, Value *temps) {
+  Value h = eval(basarg(args, 0), temps);
+  Value at = eval(basarg(args, 1), temps);
+  if (!isnumber(h) || !isnumber(at)) return NIL;
+  FILE *stream = lftget(val16(h), LFTANY);
+  return fseek(stream, (long)valpay(at), SEEK_SET) == 0 ? TRUE : NIL;
+}
+
+Value lspfputc(Value args, Value *temps) {
+  if (!islist(args)) {
+    errshow("lspfputc", "引数が足りない", "too few parameters");
+    return UNKNOWN;
+  }
+  Value c = eval(basarg(args, 0), temps);
+  Value h = eval(basarg(args, 1), temps);
+  FILE *stream = lftget(handleof(h, OUT), 2);
+  if (isnumber(c)) putc(valpay(c) & 0xFF, stream);
+  return c;
+}
+
+Value lspfgetc(Value args, Value *temps) {
+  FILE *stream = lftget(INP, 1);
+  if (islist(args)) {
+    Value h = eval(basarg(args, 0), temps);
+    if (isnumber(h)) stream = lftget(val16(h), 1);
+  }
+  int c = getc(stream);
+  return mknum(c == EOF ? -1 : c);
+}
+
+Value lspfputs(Value args, Value *temps) {
+  if (!islist(args)) {
+    errshow("lspfputs", "引数が足りない", "too few parameters");
+    return UNKNOWN;
+  }
+  Value s = eval(basarg(args, 0), temps);
+  Value h = eval(basarg(args, 1), temps);
+  FILE *stream = lftget(handleof(h, OUT), 2);
+  if (isname(s)) nstraw(stream, val16(s));
+  return s;
+}
+
+Value lspfgets(Value args, Value *temps) {
+  FILE *stream = lftget(INP, 1);
+  if (islist(args)) {
+    Value h = eval(basarg(args, 0), temps);
+    if (isnumber(h)) stream = lftget(val16(h), 1);
+  }
+  return mkval(STRING, nstgets(stream));
+}
