@@ -1,6 +1,167 @@
 // manual.cpp - the manual viewer: topics and pages of a plain-text file.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
 #include "../core/cells.h"
+#include "../core/files.h"
+#include "../core/interrupt.h"
 #include "../lisp/eval.h"
+#include "../main/console.h"
+#include "../main/inter.h"
 #include "builtins.h"
 
-Value lspman(Value, Value *) { return basnotyet(97); }
+#ifndef TAV_DATADIR
+#define TAV_DATADIR ""
+#endif
+
+namespace {
+
+// kept between calls: a topic header starts with the topic mark, which is
+// also the answer that ends the viewing; a page ends at a page-mark line
+char Topicmark = '.';
+char Pagemark = ';';
+
+enum { MANLINE = 256, MANANSWER = 128, MANTOPIC = 31 };
+
+// the manual, closed however the viewing ends (an interrupt unwinds here)
+struct Manual {
+  FILE *f;
+  ~Manual() {
+    if (f) fclose(f);
+  }
+};
+
+// Manufn as named; a bare name missing here is tried next in the data
+// directory installed beside the program (<prefix>/share/tav, found from the
+// program's own path, so any install prefix works), then in the one the
+// build was configured for, so the manual works from any directory.
+FILE *manopen() {
+  FILE *f = condosopen(Manufn);
+  if (f || strchr(Manufn, '/')) return f;
+  char path[PATH_MAX + sizeof Manufn + 16];
+  ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
+  if (n > 0) {
+    path[n] = 0;
+    char *slash = strrchr(path, '/');               // .../bin/tav
+    if (slash) *slash = 0;
+    slash = strrchr(path, '/');                     // .../bin
+    if (slash) {
+      snprintf(slash, sizeof path - (size_t)(slash - path), "/share/tav/%s", Manufn);
+      if ((f = condosopen(path))) return f;
+    }
+  }
+  if (!TAV_DATADIR[0]) return nullptr;
+  snprintf(path, sizeof path, "%s/%s", TAV_DATADIR, Manufn);
+  return condosopen(path);
+}
+
+struct Viewer {
+  FILE *man;
+  FILE *out;
+  FILE *in;
+  char line[MANLINE];
+};
+
+bool next(Viewer &w) {
+  intpoll();  // a long manual is read without evaluating anything
+  return fgets(w.line, sizeof w.line, w.man) != nullptr;
+}
+
+bool isheader(const Viewer &w) { return w.line[0] == Topicmark; }
+bool ispagebreak(const Viewer &w) { return w.line[0] == Pagemark; }
+
+// The pause: true when the answer asks to stop. No answer at all (the end
+// of the input, or a read cut short) stops as well: nobody is there to page.
+bool quits(Viewer &w) {
+  char prompt[16];
+  snprintf(prompt, sizeof prompt, "'%c'=QUIT >", Topicmark);
+  if (w.in == Coninp && conedit()) {
+    fflush(w.out);
+    conprompt(prompt, strlen(prompt));
+  } else {
+    fputs(prompt, w.out);
+    fflush(w.out);
+  }
+  char answer[MANANSWER];
+  if (!fgets(answer, sizeof answer, w.in)) return true;
+  return answer[0] == Topicmark;
+}
+
+bool exact(Viewer &w, const char *topic) {
+  char key[MANTOPIC + 3];
+  snprintf(key, sizeof key, "%c%s\n", Topicmark, topic);
+  for (;;) {
+    if (!next(w)) return false;
+    if (strcmp(w.line, key) == 0) break;
+  }
+  fprintf(w.out, "\n%s", w.line);
+  while (next(w)) {
+    if (ispagebreak(w)) {
+      if (quits(w)) break;
+    } else if (isheader(w)) {
+      break;
+    } else {
+      fputs(w.line, w.out);
+    }
+  }
+  return true;
+}
+
+bool matches(const Viewer &w, const char *topic) {
+  return isheader(w) && strstr(w.line + 1, topic) != nullptr;
+}
+
+// One matching topic and the matching topics right after it; true when
+// the user asked to stop.
+bool showmatch(Viewer &w, const char *topic) {
+  fprintf(w.out, "\n%s", w.line);
+  while (next(w)) {
+    if (ispagebreak(w)) {
+      if (quits(w)) return true;
+    } else if (isheader(w)) {
+      if (quits(w)) return true;
+      if (!matches(w, topic)) return false;
+      fputs(w.line, w.out);
+    } else {
+      fputs(w.line, w.out);
+    }
+  }
+  return false;
+}
+
+bool search(Viewer &w, const char *topic) {
+  bool shown = false;
+  while (next(w)) {
+    if (!matches(w, topic)) continue;
+    shown = true;
+    if (showmatch(w, topic)) break;
+  }
+  return shown;
+}
+
+void setmark(Value v, char *mark) {
+  char text[2];
+  if (basnametext(v, text, sizeof text) && text[0]) *mark = text[0];
+}
+
+}  // namespace
+
+Value lspman(Value args, Value *temps) {
+  Value v[8];
+  evalargs(v, args, temps);
+  char topic[MANTOPIC];
+  if (!basnametext(v[0], topic, sizeof topic)) strcpy(topic, "man");
+  setmark(v[2], &Topicmark);
+  setmark(v[3], &Pagemark);
+  char name[sizeof Manufn];
+  if (basnametext(v[4], name, sizeof name)) memcpy(Manufn, name, sizeof name);
+  Manual m{manopen()};
+  if (!m.f) return NIL;
+  Viewer w{m.f, lftget(OUT, 2), lftget(INP, 1), {}};
+  bool shown = v[1] == TRUE ? search(w, topic) : exact(w, topic);
+  fflush(w.out);
+  return shown ? TRUE : NIL;
+}

@@ -1,11 +1,129 @@
 // subprog.cpp - source files run as subprograms with parameters, and
 // the levels they bind at.
+#include <cstdio>
+#include <cstring>
+
 #include "../core/cells.h"
+#include "../core/report.h"
+#include "../core/strings.h"
 #include "../lisp/eval.h"
+#include "../lisp/reader.h"
+#include "../main/console.h"
+#include "../main/inter.h"
 #include "builtins.h"
 
-Value lsprun(Value, Value *) { return basnotyet(102); }
+namespace {
 
-Value lspbegin(Value, Value *) { return basnotyet(104); }
+// A name of the hand-over variables as a string number of its own, for the
+// length of one call; the name table keeps its own copy of the text.
+struct Name {
+  int16_t s;
+  explicit Name(const char *text) : s(nstmake(text)) {}
+  ~Name() {
+    if (s) nstfree(s);
+  }
+  Name(const Name &) = delete;
+  Name &operator=(const Name &) = delete;
+};
 
-Value lspend(Value, Value *) { return basnotyet(105); }
+// the value of a variable visible at the current level; NIL when unbound
+Value visible(int16_t name) {
+  Value *w = name ? evalvar(name) : nullptr;
+  return w ? *w : NIL;
+}
+
+// What a run switches, put back however it ends: the console interrupt
+// unwinds through here to the console driver.
+struct Running {
+  FILE *file;
+  FILE *in;
+  FILE *out;
+  ~Running() {
+    curin = in;
+    curout = out;
+    fclose(file);
+  }
+};
+
+Value listofvalues(Value exprs, Value *temps) {
+  Value list = NIL;
+  Value *tail = &list;
+  for (; islist(exprs); exprs = *lstcdrptr(exprs)) {
+    Value pair = lstcons(celdup(eval(*lstcarptr(exprs), temps)), NIL);
+    if (pair == UNKNOWN) break;  // no pair: celnew has said so
+    *tail = pair;
+    tail = lstcdrptr(pair);
+  }
+  return list;
+}
+
+}  // namespace
+
+Value lsprun(Value args, Value *temps) {
+  if (!islist(args)) {
+    errshow("lsprun", "引数が足りない", "too few parameters");
+    return UNKNOWN;
+  }
+  char name[64], ext[64], path[136];
+  if (!basnametext(eval(basarg(args, 0), temps), name, sizeof name)) {
+    errshow("lsprun", "ファイル名が正しくない", "error file name");
+    return UNKNOWN;
+  }
+  if (!basnametext(eval(basarg(args, 1), temps), ext, sizeof ext)) strcpy(ext, "TAV");
+  snprintf(path, sizeof path, "%s.%s", name, ext);
+  FILE *f = condosopen(path);
+  if (!f) {
+    errshow("lsprun", "ファイルが開けない", "can't open the file");
+    return UNKNOWN;
+  }
+  Running saved{f, curin, curout};
+  curin = f;
+  curout = nullptr;  // the file runs without prompt or echo
+  {
+    Name cfi("#cfi");
+    if (cfi.s) evalbind(mkval(SYMBOL, cfi.s), Lsplev, celdup(basrest(args, 2)));
+  }
+  inter();
+  Name cfo("#cfo");
+  Value v = celdup(visible(cfo.s));
+  if (Estate == -2) Estate = -1;  // the file ended; an exit code stays
+  return v;
+}
+
+Value lspbegin(Value args, Value *temps) {
+  Value specs = basarg(args, 0);
+  Value params = NIL;
+  {
+    Name cfi("#cfi");
+    params = celdup(visible(cfi.s));
+  }
+  // the copy is this call's: a parameter expression may rebind #cfi
+  if (!lstpush(params, temps)) return UNKNOWN;
+  int16_t inner = (int16_t)(Lsplev + 1);
+  if (islist(specs)) {
+    for (; islist(specs); specs = *lstcdrptr(specs)) {
+      Value e = *lstcarptr(specs);
+      if (!isname(e)) continue;
+      Value x = islist(params) ? *lstcarptr(params) : NIL;
+      if (islist(params)) params = *lstcdrptr(params);
+      evalbind(e, inner, celdup(eval(x, temps)));
+    }
+  } else if (isname(specs)) {
+    evalbind(specs, inner, listofvalues(params, temps));
+  }
+  Lsplev = inner;
+  return mknum(Lsplev);
+}
+
+Value lspend(Value args, Value *temps) {
+  int16_t level = Lsplev > 0 ? (int16_t)(Lsplev - 1) : 0;
+  Name cfo("#cfo");
+  if (!cfo.s) return UNKNOWN;
+  Value cfoname = mkval(SYMBOL, cfo.s);
+  // the old result goes before the new one is evaluated
+  evalbind(cfoname, level, NIL);
+  Value v = eval(basarg(args, 0), temps);
+  evalbind(cfoname, level, celdup(v));
+  Lsplev = level;
+  return mknum(level);
+}

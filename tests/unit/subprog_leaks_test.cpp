@@ -1,0 +1,134 @@
+// subprog_leaks_test.cpp - subprogram files run with their arguments and
+// results, and the manual viewer paging topics, many times over: every
+// pair and string number they take must come back.
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "lisp.h"
+
+namespace {
+
+using tavlisp::LispTest;
+
+// a fresh directory holding the files the forms name, removed afterwards
+struct Dir {
+  char path[64] = "/tmp/tavsubXXXXXX";
+  std::string made[8];
+  int count = 0;
+  Dir() { EXPECT_NE(mkdtemp(path), nullptr); }
+  ~Dir() {
+    for (int i = 0; i < count; i++) unlink(made[i].c_str());
+    rmdir(path);
+  }
+  void file(const char *name, const char *text) {
+    std::string p = std::string(path) + "/" + name;
+    FILE *f = fopen(p.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(text, f);
+    fclose(f);
+    made[count++] = p;
+  }
+};
+
+struct LeakCase {
+  const char *text;    // one program line; %s stands for the directory
+  const char *result;  // the printed value of its last form
+};
+
+const LeakCase RunCases[] = {
+    {"(run \"%s/add\" nil 2 (+ \"0.5\" 1))", "\"3.5\""},
+    {"(cf \"%s/lst\" 'lsp '(a \"b\") \"c\" (list 1 \"d\"))", "((a \"b\") \"c\" (1 \"d\"))"},
+    {"(run \"%s/args\" nil \"s\" '(x) (+ \"1.25\" 1))", "(\"s\" (x) \"2.25\")"},
+    {"(run \"%s/quiet\" nil \"unused\" '(1 2))", "(\"s\" (x) \"2.25\")"},
+    {"(run \"%s/err\")", "(\"e\" \"f\")"},
+    {"(run) (run 5) (run '(a \"b\")) (run \"%s/none\" \"x\" \"y\")", "unk"},
+    {"(begin (p \"q\" 3)) (begin \"r\") (end (list p q r)) (end \"o\")", "0"},
+};
+
+TEST_F(LispTest, RunBeginAndEndGiveBackWhatTheyTake) {
+  Dir d;
+  d.file("add.TAV", "(begin (a b))\n(end (+ a b))\n");
+  d.file("lst.lsp", "(begin (a b c))\n(end (list a b c))\n");
+  d.file("args.TAV", "(begin all)\n(end all)\n");
+  d.file("quiet.TAV", "(setq q (list \"x\" #cfi))\n");
+  d.file("err.TAV", "(begin (a))\n(car)\n(run)\n(end (list \"e\" \"f\"))\n");
+  for (const LeakCase &c : RunCases) {
+    char line[256];
+    snprintf(line, sizeof line, c.text, d.path);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(run(line), c.result);
+    int16_t pairs = celfrees(), nums = nstfrees();
+    for (int i = 0; i < 1000; i++) run(line);
+    EXPECT_EQ(run(line), c.result);
+    EXPECT_EQ(celfrees(), pairs);
+    EXPECT_EQ(nstfrees(), nums);
+    EXPECT_EQ(Lsplev, 0);
+  }
+  EXPECT_NE(errors().find("can't open the file"), std::string::npos);
+}
+
+TEST_F(LispTest, ManGivesBackWhatItTakes) {
+  Dir d;
+  d.file("m.doc", ".car\ntake the car\n;\nsecond page\n.cadr\nthe cadr\n.cdr\nthe cdr\n");
+  char setup[128];
+  snprintf(setup, sizeof setup, "(man 'zz nil nil nil \"%s/m.doc\")", d.path);
+  EXPECT_EQ(run(setup), "nil");
+  const LeakCase cases[] = {
+      {"(man 'car)", "t"},
+      {"(man \"ca\" t)", "t"},
+      {"(man '(a \"b\") t) (man 'zz) (man 'zz t)", "nil"},
+      {"(man 'car nil \".\" \";\" (list \"x\"))", "t"},
+  };
+  for (const LeakCase &c : cases) {
+    SCOPED_TRACE(c.text);
+    // every pause finds an empty answer, until the input runs out
+    long at = (fseek(inf, 0, SEEK_END), ftell(inf));
+    for (int i = 0; i < 1100; i++) fputs("\n", inf);
+    fseek(inf, at, SEEK_SET);
+    EXPECT_EQ(run(c.text), c.result);
+    int16_t pairs = celfrees(), nums = nstfrees();
+    for (int i = 0; i < 1000; i++) run(c.text);
+    EXPECT_EQ(run(c.text), c.result);
+    EXPECT_EQ(celfrees(), pairs);
+    EXPECT_EQ(nstfrees(), nums);
+  }
+  EXPECT_NE(output().find("second page"), std::string::npos);
+}
+
+// Every example of the manual, "  (form)  => value", evaluated in order
+// within its topic on a fresh interpreter per topic, prints that value.
+TEST(Manual, EveryExamplePrintsItsValue) {
+  std::string doc = std::string(__FILE__);
+  doc = doc.substr(0, doc.rfind("/tests/")) + "/doc/TAV.DOC";
+  std::ifstream in(doc);
+  ASSERT_TRUE(in) << doc;
+  struct Topic : LispTest {
+    void TestBody() override {}
+  };
+  std::string line, topic;
+  int examples = 0;
+  Topic *t = nullptr;
+  while (std::getline(in, line)) {
+    EXPECT_LT(line.size() + 1, 256u) << line;
+    if (!line.empty() && line[0] == '.') {
+      if (t) t->TearDown();
+      delete t;
+      t = new Topic;
+      t->SetUp();
+      topic = line;
+      continue;
+    }
+    size_t arrow = line.find("  => ");
+    if (!t || line.rfind("  ", 0) != 0 || arrow == std::string::npos) continue;
+    std::string form = line.substr(2, arrow - 2), want = line.substr(arrow + 5);
+    EXPECT_EQ(t->run(form.c_str()), want) << topic << ": " << form;
+    examples++;
+  }
+  if (t) t->TearDown();
+  delete t;
+  EXPECT_GT(examples, 0);
+}
+
+}  // namespace
