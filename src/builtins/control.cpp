@@ -43,30 +43,6 @@ Value takereturn(Value marker) {
 // A place of setf and incf. A list expression is evaluated once; the name
 // the place came from is kept, because evaluating the value afterwards may
 // release the binding pair the word lies in.
-struct Place {
-  Value *word;  // nullptr: the place designates nothing
-  Value name;   // the name whose binding holds word, NIL for a cell word
-};
-
-Place placeof(Value expr, Value *temps) {
-  Value p = islist(expr) ? eval(expr, temps) : expr;
-  if (islist(p)) return {nullptr, NIL};  // a list value designates nothing
-  return {evalplace(p, temps), isname(p) ? p : NIL};
-}
-
-// The word to store into once the value is known: the same word while its
-// binding pair is still in the name's binding list, else the binding now
-// visible (nullptr when there is none).
-Value *placenow(const Place &pl) {
-  if (pl.name == NIL) return pl.word;
-  Value bindings = lstget(Keyval, hshget(val16(pl.name)));
-  for (int32_t n = 0; islist(bindings) && n < celwords(); n++) {
-    Value e = *lstcarptr(bindings);
-    if (islist(e) && lstcdrptr(e) == pl.word) return pl.word;
-    bindings = *lstcdrptr(bindings);
-  }
-  return evalvar(val16(pl.name));
-}
 
 // The bindings of let and prog, at the current (already raised) level:
 // a name is bound to NIL, (name expr) to the value of expr; later ones see
@@ -127,11 +103,11 @@ Value lspsetq(Value args, Value *temps) {
 
 Value lspsetf(Value args, Value *temps) {
   if (!islist(args)) return basfew("lspsetf");
-  Place pl = placeof(*lstcarptr(args), temps);
+  Place pl = evalhold(*lstcarptr(args), temps);
   if (!pl.word) return basrange("lspsetf");
   Value rest = *lstcdrptr(args);
   Value v = islist(rest) ? eval(*lstcarptr(rest), temps) : NIL;
-  Value *word = placenow(pl);
+  Value *word = evalnow(pl);
   if (!word) return basrange("lspsetf");
   store(word, v);
   return v;
@@ -139,7 +115,7 @@ Value lspsetf(Value args, Value *temps) {
 
 Value lspincf(Value args, Value *temps) {
   if (!islist(args)) return basfew("lspincf");
-  Place pl = placeof(*lstcarptr(args), temps);
+  Place pl = evalhold(*lstcarptr(args), temps);
   if (!pl.word) return basrange("lspincf");
   Value old = *pl.word;
   int32_t sum = (valtag(old) == NUMBER || valtag(old) == LOC) ? valpay(old) : 0;
@@ -148,7 +124,7 @@ Value lspincf(Value args, Value *temps) {
   if (islist(rest)) {
     Value d = eval(*lstcarptr(rest), temps);
     sum += (valtag(d) == NUMBER || valtag(d) == LOC) ? valpay(d) : 1;
-    word = placenow(pl);
+    word = evalnow(pl);
     if (!word) return basrange("lspincf");
   } else {
     sum += 1;

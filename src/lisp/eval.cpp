@@ -206,3 +206,20 @@ Value evalloc(Value place, Value *temps) {
   if (!p || p < celword(0) || p >= celword(0) + celwords()) return UNKNOWN;
   return mkval(LOC, (int32_t)(p - celword(0)));
 }
+
+Place evalhold(Value expr, Value *temps) {
+  Value p = islist(expr) ? eval(expr, temps) : expr;
+  if (islist(p)) return {nullptr, NIL};
+  return {evalplace(p, temps), isname(p) ? p : NIL};
+}
+
+Value *evalnow(const Place &pl) {
+  if (pl.name == NIL || !pl.word) return pl.word;
+  Value bindings = lstget(Keyval, hshget(val16(pl.name)));
+  for (int32_t n = 0; islist(bindings) && n < celwords(); n++) {
+    Value e = *lstcarptr(bindings);
+    if (islist(e) && lstcdrptr(e) == pl.word) return pl.word;
+    bindings = *lstcdrptr(bindings);
+  }
+  return evalvar(val16(pl.name));
+}

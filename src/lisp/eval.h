@@ -22,6 +22,20 @@ int16_t evalargs(Value out[8], Value args, Value *temps);
 Value *evalplace(Value place, Value *temps);
 Value evalloc(Value place, Value *temps);
 
+// A place held while other arguments are evaluated: evaluating them may
+// release the binding pair a name's word sits in.
+struct Place {
+  Value *word;  // nullptr: the place designates nothing
+  Value name;   // the name whose binding holds word, NIL for a cell word
+};
+// resolves a place expression (a list is evaluated once; a list value
+// designates nothing)
+Place evalhold(Value expr, Value *temps);
+// the word to store into now: the same word while its pair is still in the
+// name's binding list, else the binding now visible (nullptr when none);
+// cell words are raw and stay as they are
+Value *evalnow(const Place &pl);
+
 // the forms of a body in order; the value of the last, NIL when none
 Value evalbody(Value body, Value *temps);
 // binds a name at a level to v; the binding owns v from then on

@@ -19,32 +19,6 @@ Value wordloc(const Value *w) {
 // A resolved place. The name it came from is kept: evaluating a further
 // argument may rebind that name lower down, which releases the binding pair
 // the word lies in, and the word must then not be used.
-struct Place {
-  Value *word;  // nullptr: the place designates nothing
-  Value name;   // the name whose binding holds word, NIL for a cell word
-};
-
-// p is a place value: a list is evaluated once, then a name gives its
-// visible binding's value word and a number or location that cell word.
-Place placeof(Value p, Value *temps) {
-  if (islist(p)) p = eval(p, temps);
-  if (islist(p)) return {nullptr, NIL};  // a list value designates nothing
-  return {evalplace(p, temps), isname(p) ? p : NIL};
-}
-
-// The place's word once other arguments have been evaluated: the same word
-// while its pair is still in the name's binding list, else the binding now
-// visible (nullptr when there is none). Cell words are raw and stay as they are.
-Value *placenow(const Place &pl) {
-  if (pl.name == NIL || !pl.word) return pl.word;
-  Value bindings = lstget(Keyval, hshget(val16(pl.name)));
-  for (int32_t n = 0; islist(bindings) && n < celwords(); n++) {
-    Value e = *lstcarptr(bindings);
-    if (islist(e) && lstcdrptr(e) == pl.word) return pl.word;
-    bindings = *lstcdrptr(bindings);
-  }
-  return evalvar(val16(pl.name));
-}
 
 // the count argument of locdef and locnth: the low 16 bits of its payload
 // whatever its tag, 0 when there is no argument
@@ -75,7 +49,7 @@ Value namearg(Value args, Value *temps) {
 // the car (half 0) or cdr (half 1) word of the list a place holds
 Value lochalf(Value args, Value *temps, int half, const char *routine) {
   if (!islist(args)) return basbadarg(routine, "error parameter");
-  Place pl = placeof(*lstcarptr(args), temps);
+  Place pl = evalhold(*lstcarptr(args), temps);
   if (!pl.word) return basrange(routine);
   Value list = *pl.word;
   if (!islist(list)) return NIL;
@@ -86,7 +60,7 @@ Value lochalf(Value args, Value *temps, int half, const char *routine) {
 
 Value lspref(Value args, Value *temps) {
   if (!islist(args)) return basbadarg("lspref", "error parameter");
-  Place pl = placeof(eval(*lstcarptr(args), temps), temps);
+  Place pl = evalhold(eval(*lstcarptr(args), temps), temps);
   if (!pl.word) return basrange("lspref");
   return celdup(*pl.word);
 }
@@ -116,11 +90,11 @@ Value lsplocval(Value args, Value *temps) {
 // word may be one of the form's own.
 Value lsplocset(Value args, Value *temps) {
   if (!islist(args)) return basbadarg("lsplocset", "error parameter");
-  Place pl = placeof(*lstcarptr(args), temps);
+  Place pl = evalhold(*lstcarptr(args), temps);
   if (!pl.word) return basrange("lsplocset");
   celfree(pl.word);
   Value v = eval(basarg(args, 1), temps);
-  Value *w = placenow(pl);
+  Value *w = evalnow(pl);
   if (!w) return basrange("lsplocset");
   Value copy = celdup(v);
   celfree(w);
@@ -134,10 +108,10 @@ Value lsplocdr(Value args, Value *temps) { return lochalf(args, temps, 1, "lsplo
 
 Value lsplocnth(Value args, Value *temps) {
   if (!islist(args)) return basbadarg("lsplocnth", "error parameter");
-  Place pl = placeof(*lstcarptr(args), temps);
+  Place pl = evalhold(*lstcarptr(args), temps);
   if (!pl.word) return basrange("lsplocnth");
   int16_t n = countarg(args, 1, temps);
-  Value *word = placenow(pl);
+  Value *word = evalnow(pl);
   if (!word) return basrange("lsplocnth");
   if (!islist(*word)) return NIL;
   Value *w = lstnthptr(n, *word);

@@ -95,6 +95,8 @@ class LispTest : public ::testing::Test {
     Estate = -1;
     hshkeys();
     Syminit = mkval(SYMBOL, nstmake("init"));  // sent to new instances
+    snprintf(Manufn, sizeof Manufn, "TAV.DOC");  // settings a test may change
+    snprintf(Texted, sizeof Texted, "EDLIN");
     Lftstd = LftStd{{inf, outf, errf, nullptr, nullptr}};
     lftini();
     *celword(0) = NIL;
