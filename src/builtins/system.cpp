@@ -1,25 +1,392 @@
 // system.cpp - the environment: time, the shell and the editor, the
 // interpreter's state and settings.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
 #include "../core/cells.h"
+#include "../core/files.h"
+#include "../core/report.h"
+#include "../core/strings.h"
+#include "../devices/midi.h"
+#include "../devices/pen.h"
 #include "../lisp/eval.h"
+#include "../lisp/printer.h"
+#include "../lisp/reader.h"
+#include "../main/console.h"
+#include "../main/inter.h"
+#include "../xlt/xlt.h"
 #include "builtins.h"
 
-Value lspconvert(Value, Value *) { return basnotyet(89); }
+extern char **environ;
 
-Value lsptime(Value, Value *) { return basnotyet(90); }
+namespace {
 
-Value lsptimef(Value, Value *) { return basnotyet(91); }
+// a new value of a tag holding a text; UNKNOWN when no string number is free
+Value newtext(int tag, const char *text) {
+  int16_t s = nstmake(text);
+  return s ? mkval(tag, s) : UNKNOWN;
+}
 
-Value lsptimev(Value, Value *) { return basnotyet(92); }
+Value toofew(const char *routine) {
+  errshow(routine, "引数が足りない", "too few parameters");
+  return UNKNOWN;
+}
 
-Value lspshell(Value, Value *) { return basnotyet(93); }
+// ---- time -------------------------------------------------------------------
 
-Value lsped(Value, Value *) { return basnotyet(94); }
+// With TZ unset the clock keeps Japan's time, nine hours ahead of UTC and
+// without daylight saving, whatever the machine's own zone file says.
+constexpr long DEFZONE = 9 * 3600;
 
-Value lspstate(Value, Value *) { return basnotyet(95); }
+bool zoneset() { return getenv("TZ") != nullptr; }
 
-Value lspchesta(Value, Value *) { return basnotyet(96); }
+bool calendar(time_t t, struct tm *out) {
+  if (zoneset()) {
+    tzset();
+    return localtime_r(&t, out) != nullptr;
+  }
+  time_t shifted = t + DEFZONE;
+  return gmtime_r(&shifted, out) != nullptr;
+}
 
-Value lspprim(Value, Value *) { return basnotyet(101); }
+time_t seconds(struct tm *when) {
+  if (zoneset()) {
+    tzset();
+    when->tm_isdst = -1;
+    return mktime(when);
+  }
+  return timegm(when) - DEFZONE;
+}
 
-Value lspexample(Value, Value *) { return basnotyet(106); }
+Value secondstext(int tag, time_t t) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "%012ld", (long)t);
+  return newtext(tag, buf);
+}
+
+// ---- commands ---------------------------------------------------------------
+
+// Runs a program and waits for it. While it runs the interpreter ignores the
+// keyboard's signals, which belong to the child, as the C library's system
+// does; the child gets them back at their defaults.
+void runprogram(const char *path, char *const argv[]) {
+  conhandover();
+  struct sigaction ign, oldint, oldquit;
+  memset(&ign, 0, sizeof ign);
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGINT, &ign, &oldint);
+  sigaction(SIGQUIT, &ign, &oldquit);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t def;
+  sigemptyset(&def);
+  sigaddset(&def, SIGINT);
+  sigaddset(&def, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attr, &def);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid;
+  if (posix_spawn(&pid, path, nullptr, &attr, argv, environ) == 0) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  posix_spawnattr_destroy(&attr);
+  sigaction(SIGINT, &oldint, nullptr);
+  sigaction(SIGQUIT, &oldquit, nullptr);
+  conreclaim();
+}
+
+// a command line through the command interpreter, its text unchanged
+void runcommand(const char *line) {
+  char sh[] = "sh", dashc[] = "-c";
+  char *argv[] = {sh, dashc, const_cast<char *>(line), nullptr};
+  runprogram("/bin/sh", argv);
+}
+
+void runinteractive() {
+  const char *shell = getenv("SHELL");
+  if (!shell || !*shell) shell = "/bin/sh";
+  char *argv[] = {const_cast<char *>(shell), nullptr};
+  runprogram(shell, argv);
+}
+
+// The command buffer holds 255 characters: a longer line is refused whole,
+// never cut into a different command.
+enum { CMDMAX = 255 };
+
+// ---- the editor ---------------------------------------------------------------
+
+// kept between calls, as the last call left them
+char Edprog[32] = "$PROGRAM";
+char Edext[4] = "TAV";
+int8_t Edauto = 0;
+
+// What an autoload switches, put back however it ends: the console
+// interrupt unwinds through here to the console driver.
+struct Autoload {
+  FILE *file;
+  FILE *in;
+  ~Autoload() {
+    curin = in;
+    fclose(file);
+  }
+};
+
+// ---- state ----------------------------------------------------------------------
+
+// a count of an area: its size, or (sub "free" or none) its free part
+Value areacount(const Value v[8], int16_t k, int16_t size, int16_t (*frees)()) {
+  if (k < 2 || celnameis(v[1], "free")) return mknum(frees());
+  if (celnameis(v[1], "size")) return mknum(size);
+  return UNKNOWN;
+}
+
+struct Setting {
+  const char *name;
+  const char *alias;
+  const int16_t *value;
+};
+
+}  // namespace
+
+Value lspconvert(Value args, Value *temps) {
+  Value v[8];
+  if (evalargs(v, args, temps) == 0) return toofew("lspconvert");
+  Value x = v[0];
+  int target = celnameis(v[1], "nmb")   ? NUMBER
+               : celnameis(v[1], "loc") ? LOC
+               : celnameis(v[1], "lst") ? LIST
+               : celnameis(v[1], "sym") ? SYMBOL
+                                        : STRING;
+  bool numeric = target == NUMBER || target == LOC;
+  switch (valtag(x)) {
+    case NIL:
+      return numeric ? mkval(target, 0) : target == LIST ? UNKNOWN : newtext(target, "nil");
+    case UNKNOWN:
+      return numeric || target == LIST ? UNKNOWN : newtext(target, "unk");
+    case TRUE:
+      return numeric ? mkval(target, 1) : target == LIST ? UNKNOWN : newtext(target, "t");
+    case NUMBER:
+    case LOC: {
+      int32_t n = valpay(x);
+      if (numeric) return mkval(target, n);
+      if (target == LIST) {
+        // only a pair of the cell area can start a list (pair 0 never does)
+        if (n < 2 || (n & 1) || n + 1 >= celwords()) return UNKNOWN;
+        return celdup(mkval(LIST, n));
+      }
+      char buf[16];
+      snprintf(buf, sizeof buf, "%ld", (long)n);
+      return newtext(target, buf);
+    }
+    case SYMBOL:
+    case STRING: {
+      if (target == LIST) return UNKNOWN;
+      if (!numeric) {
+        int16_t s = nstdup(val16(x));
+        return s ? mkval(target, s) : UNKNOWN;
+      }
+      char text[256];
+      basnametext(x, text, sizeof text);
+      double r = 0;
+      if (sscanf(text, "%le", &r) != 1 || r != r) r = 0;
+      r = std::trunc(r);
+      if (r > 9e18) r = 9e18;
+      if (r < -9e18) r = -9e18;
+      return mkval(target, (int32_t)(int64_t)r);  // the low 28 bits stay
+    }
+    case LIST:
+      if (numeric) return mkval(target, valpay(x));
+      return target == LIST ? celdup(x) : UNKNOWN;
+    default:
+      return UNKNOWN;
+  }
+}
+
+Value lsptime(Value, Value *) { return secondstext(STRING, time(nullptr)); }
+
+Value lsptimef(Value args, Value *temps) {
+  Value v[8];
+  if (evalargs(v, args, temps) == 0) return toofew("lsptimef");
+  if (!isname(v[0])) return UNKNOWN;
+  char text[256];
+  basnametext(v[0], text, sizeof text);
+  long t = 0;
+  if (sscanf(text, "%ld", &t) != 1) t = 0;
+  struct tm c;
+  if (!calendar((time_t)t, &c) && !calendar(0, &c)) return UNKNOWN;
+  char buf[64];
+  snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", c.tm_year + 1900, c.tm_mon + 1,
+           c.tm_mday, c.tm_hour, c.tm_min, c.tm_sec);
+  return newtext(SYMBOL, buf);
+}
+
+Value lsptimev(Value args, Value *temps) {
+  Value v[8];
+  if (evalargs(v, args, temps) == 0) return toofew("lsptimev");
+  if (!isname(v[0])) return UNKNOWN;
+  char text[256];
+  basnametext(v[0], text, sizeof text);
+  int f[6] = {0, 0, 0, 0, 0, 0};
+  sscanf(text, "%4d%*c%2d%*c%2d%*c%2d%*c%2d%*c%2d", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
+  struct tm c;
+  memset(&c, 0, sizeof c);
+  c.tm_year = f[0] - 1900;
+  c.tm_mon = f[1] - 1;
+  c.tm_mday = f[2];
+  c.tm_hour = f[3];
+  c.tm_min = f[4];
+  c.tm_sec = f[5];
+  return secondstext(SYMBOL, seconds(&c));
+}
+
+Value lspshell(Value args, Value *temps) {
+  Value v[8];
+  int16_t k = evalargs(v, args, temps);
+  if (k == 0) {
+    runinteractive();
+    return TRUE;
+  }
+  char line[CMDMAX + 1];
+  int32_t n = 0;
+  for (int16_t i = 0; i < k; i++) {
+    if (!isname(v[i])) continue;
+    char word[256];
+    basnametext(v[i], word, sizeof word);
+    int32_t w = (int32_t)strlen(word);
+    if (n + w + 1 > CMDMAX) {
+      errshow("lspshell", "コマンドが長すぎる", "command too long");
+      return UNKNOWN;
+    }
+    memcpy(line + n, word, (size_t)w);
+    n += w;
+    line[n++] = ' ';
+  }
+  if (n == 0) return NIL;
+  line[n] = 0;
+  runcommand(line);
+  return TRUE;
+}
+
+Value lsped(Value args, Value *temps) {
+  Value v[8];
+  int16_t k = evalargs(v, args, temps);
+  if (isname(v[0])) basnametext(v[0], Edprog, sizeof Edprog);
+  if (isname(v[1])) basnametext(v[1], Edext, sizeof Edext);
+  if (isname(v[2])) basnametext(v[2], Texted, sizeof Texted);
+  int t = valtag(v[3]);
+  if (t == NUMBER || t == LOC) Edauto = (int8_t)(valpay(v[3]) & 0xFF);
+  char file[40], command[176];
+  snprintf(file, sizeof file, "%s.%s", Edprog, Edext);
+  snprintf(command, sizeof command, "%s %s", Texted, file);
+  if (k > 0) {
+    fprintf(Errstream, "%s (AUTOLOAD=%d)\n", command, Edauto);
+    fflush(Errstream);
+  }
+  runcommand(command);
+  if (Edauto == 0) return TRUE;
+  FILE *f = condosopen(file);
+  if (!f) {
+    errshow("lsped", "ファイルが開けない", "cannt open file");
+    return UNKNOWN;
+  }
+  {
+    Autoload saved{f, curin};
+    curin = f;
+    inter();
+    if (Estate == -2) Estate = -1;  // the file ended; an exit code stays
+  }
+  return TRUE;
+}
+
+Value lspstate(Value args, Value *temps) {
+  Value v[8];
+  int16_t k = evalargs(v, args, temps);
+  if (k == 0 || !isname(v[0])) return UNKNOWN;
+  Value x = v[0];
+  if (celnameis(x, "est")) return areacount(v, k, estsize(), estfrees);
+  if (celnameis(x, "nst")) return areacount(v, k, nstsize(), nstfrees);
+  if (celnameis(x, "hsh")) return areacount(v, k, hshsize(), hshfrees);
+  if (celnameis(x, "cel")) return areacount(v, k, celsize(), celfrees);
+  static const Setting settings[] = {
+      {"Xltcsz", "XLT", &Xltcsz},   {"PenINo", "PEN", &PenINo},   {"MidINo", "MIDI", &MidINo},
+      {"Errmid", nullptr, &Errmid}, {"Estate", nullptr, &Estate}, {"Lsplev", nullptr, &Lsplev},
+      {"Lsptrc", nullptr, &Lsptrc},
+  };
+  for (const Setting &s : settings)
+    if (celnameis(x, s.name) || (s.alias && celnameis(x, s.alias))) return mknum(*s.value);
+  if (celnameis(x, "Texted")) return newtext(SYMBOL, Texted);
+  if (celnameis(x, "Manufn")) return newtext(SYMBOL, Manufn);
+  static const char *const kinds[] = {"val", "cls", "def", "std", "mcr", "lam", "mth"};
+  for (int i = 0; i < 7; i++)
+    if (celnameis(x, kinds[i])) return mknum(80 + 10 * i);
+  static const char *const handles[] = {"INP", "OUT", "ERR", "AUX", "PRN"};
+  for (int i = 0; i < 5; i++)
+    if (celnameis(x, handles[i])) return mknum(i);
+  return UNKNOWN;
+}
+
+Value lspchesta(Value args, Value *temps) {
+  Value v[8];
+  if (evalargs(v, args, temps) < 2) return toofew("lspchesta");
+  Value name = v[0], x = v[1];
+  if (celnameis(name, "Errmid")) {
+    int t = valtag(x);
+    bool number = t == NUMBER || t == LOC;
+    if (number && valpay(x) == 0) {
+      Errmid = 0;
+      return newtext(SYMBOL, "Japanese");
+    }
+    if (number && valpay(x) == 1) {
+      Errmid = 1;
+      return newtext(SYMBOL, "English");
+    }
+    errshow("lspchesta", "０（日本語）か１（英語）", "0(Japanese) or 1(English)");
+    return UNKNOWN;
+  }
+  if (celnameis(name, "Texted") || celnameis(name, "Manufn")) {
+    bool editor = celnameis(name, "Texted");
+    if (!isname(x)) {
+      if (editor)
+        errshow("lspchesta", "エディタ名がシンボルでない", "editor name must be symbol");
+      else
+        errshow("lspchesta", "マニュアル名がシンボルでない", "manual name must be symbol");
+      return UNKNOWN;
+    }
+    basnametext(x, editor ? Texted : Manufn, 128);
+    return x;
+  }
+  errshow("lspchesta", "データ名が不正", "data name unexpected");
+  return UNKNOWN;
+}
+
+Value lspprim(Value args, Value *temps) {
+  if (!islist(args)) return NIL;
+  Value file = eval(*lstcarptr(args), temps);
+  int16_t handle = valtag(file) == NUMBER ? val16(file) : (int16_t)OUT;
+  FILE *out = lftget(handle, 2);
+  Value last = NIL;
+  for (Value rest = *lstcdrptr(args); islist(rest); rest = *lstcdrptr(rest)) {
+    last = eval(*lstcarptr(rest), temps);
+    if (isname(last))
+      nstraw(out, val16(last));
+    else
+      celprt(out, last);
+  }
+  return last;
+}
+
+Value lspexample(Value args, Value *temps) {
+  Value v[8];
+  if (evalargs(v, args, temps) == 0) return toofew("lspEXAMPLE");
+  return mknum(valtag(v[0]));
+}

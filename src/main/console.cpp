@@ -810,3 +810,20 @@ FILE *conopenin(int fd) {
   InCk *c = inslot();
   return c ? inopen(c, fd, true, false) : nullptr;
 }
+
+namespace {
+termios Handed;  // the terminal's settings when it was handed over
+bool Handedok;
+}  // namespace
+
+void conhandover() {
+  fflush(nullptr);  // the log stream may be a file as well as a console stream
+  for (OutCk *c : Outcon)
+    if (c) outpending(c);
+  Handedok = isatty(0) && tcgetattr(0, &Handed) == 0;
+}
+
+void conreclaim() {
+  if (Handedok) tcsetattr(0, TCSADRAIN, &Handed);
+  Handedok = false;
+}

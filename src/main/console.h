@@ -66,3 +66,10 @@ size_t conutf8tosjis(const char *in, size_t n, char *out, size_t outsize);
 // the interrupt flag. Closing either leaves the descriptor open.
 FILE *conopenout(int fd);
 FILE *conopenin(int fd);
+
+// Hands the terminal to a child process (a shell command, the editor):
+// every console stream is flushed and the terminal's settings are kept.
+// conreclaim puts those settings back after the child has ended, whatever
+// mode it left the terminal in, so the line editor finds it as it was.
+void conhandover();
+void conreclaim();
