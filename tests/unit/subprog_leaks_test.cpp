@@ -3,6 +3,7 @@
 // pair and string number they take must come back.
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -104,6 +105,12 @@ TEST(Manual, EveryExamplePrintsItsValue) {
   doc = doc.substr(0, doc.rfind("/tests/")) + "/doc/TAV.DOC";
   std::ifstream in(doc);
   ASSERT_TRUE(in) << doc;
+  // the file examples write into the current directory: a fresh one
+  char dir[] = "/tmp/tavmanXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
   struct Topic : LispTest {
     void TestBody() override {}
   };
@@ -129,6 +136,8 @@ TEST(Manual, EveryExamplePrintsItsValue) {
   if (t) t->TearDown();
   delete t;
   EXPECT_GT(examples, 0);
+  EXPECT_EQ(chdir(here), 0);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
