@@ -29,7 +29,9 @@ static const char usage[] =
     "environment:\n"
     "  TAV_CONSOLE  utf-8, sjis or auto (default): the terminal's encoding\n"
     "  TAV_AUX      device or file behind handle 3, AUX (default /dev/null)\n"
-    "  TAV_PRN      file behind handle 4, PRN (default /dev/null)\n";
+    "  TAV_PRN      file behind handle 4, PRN (default /dev/null)\n"
+    "  TZ           time zone of time, timef, timev (unset: UTC+9)\n"
+    "  SHELL        shell started by (shell) (default /bin/sh)\n";
 
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; i++) {
