@@ -1,4 +1,5 @@
 // args.cpp - what every builtin does with its argument list.
+#include <cstdio>
 #include <cstring>
 
 #include "../core/cells.h"
@@ -14,6 +15,13 @@ Value basarg(Value args, int i) {
 Value basrest(Value args, int i) {
   for (; i > 0 && islist(args); i--) args = *lstcdrptr(args);
   return islist(args) ? args : NIL;
+}
+
+void basfilename(Value name, Value ext, char *out, size_t size) {
+  char n[64], e[64];
+  basnametext(name, n, sizeof n);
+  if (!basnametext(ext, e, sizeof e)) strcpy(e, "TAV");
+  snprintf(out, size, "%s.%s", n, e);
 }
 
 bool basmarker(Value v) { return islist(v) && *lstcarptr(v) == NIL; }

@@ -2,6 +2,8 @@
 // built so far; every other name reports that it is not implemented yet.
 #pragma once
 
+#include <cstddef>
+
 #include "../core/value.h"
 
 enum { BASNAMES = 175 };
@@ -26,6 +28,11 @@ bool basnametext(Value v, char *buf, int size);
 Value basfew(const char *routine);    // "引数が足りない" / "too few parameters"
 Value basrange(const char *routine);  // "領域が正しくない" / "error range"
 Value basbadarg(const char *routine, const char *english);  // "引数が正しくない"
+
+// A source file's name as load and run build it: the name, ".", the
+// extension (each cut to 63 characters), "TAV" unless ext names another.
+// An extension already in the name stays.
+void basfilename(Value name, Value ext, char *out, size_t size);
 
 // a builtin not built yet: reports "not implemented" under its routine
 Value basnotyet(int n);

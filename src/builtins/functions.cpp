@@ -95,30 +95,6 @@ Value arrelement(int32_t d, Value indices, Value *temps) {
   return mkval(LOC, at);
 }
 
-// ---- load -----------------------------------------------------------------
-
-// What a load switches, put back however it ends: the console interrupt
-// unwinds through here to the console driver.
-struct Loading {
-  FILE *file;
-  FILE *in;
-  FILE *out;
-  ~Loading() {
-    curin = in;
-    curout = out;
-    fclose(file);
-  }
-};
-
-// name "." extension, each cut to 63 characters; "TAV" unless the second
-// value names another extension. An extension already in the name stays.
-void loadname(const Value v[8], char *out, size_t size) {
-  char name[64], ext[64];
-  basnametext(v[0], name, sizeof name);
-  if (!basnametext(v[1], ext, sizeof ext)) strcpy(ext, "TAV");
-  snprintf(out, size, "%s.%s", name, ext);
-}
-
 }  // namespace
 
 Value lspquote(Value args, Value *) {
@@ -162,19 +138,13 @@ Value lspload(Value args, Value *temps) {
     return UNKNOWN;
   }
   char path[136];
-  loadname(v, path, sizeof path);
+  basfilename(v[0], v[1], path, sizeof path);
   FILE *f = condosopen(path);
   if (!f) {
     errshow("lspload", "ファイルが開けない", "can't open the file");
     return UNKNOWN;
   }
-  {
-    Loading saved{f, curin, curout};
-    curin = f;
-    if (v[2] == NIL) curout = nullptr;  // silent unless echo was asked for
-    inter();
-    if (Estate == -2) Estate = -1;  // the file ended; an exit code stays
-  }
+  interfile(f, v[2] != NIL);  // silent unless echo was asked for
   return TRUE;
 }
 

@@ -32,19 +32,6 @@ Value visible(int16_t name) {
   return w ? *w : NIL;
 }
 
-// What a run switches, put back however it ends: the console interrupt
-// unwinds through here to the console driver.
-struct Running {
-  FILE *file;
-  FILE *in;
-  FILE *out;
-  ~Running() {
-    curin = in;
-    curout = out;
-    fclose(file);
-  }
-};
-
 Value listofvalues(Value exprs, Value *temps) {
   Value list = NIL;
   Value *tail = &list;
@@ -64,30 +51,25 @@ Value lsprun(Value args, Value *temps) {
     errshow("lsprun", "引数が足りない", "too few parameters");
     return UNKNOWN;
   }
-  char name[64], ext[64], path[136];
-  if (!basnametext(eval(basarg(args, 0), temps), name, sizeof name)) {
+  Value name = eval(basarg(args, 0), temps);
+  if (!isname(name)) {
     errshow("lsprun", "ファイル名が正しくない", "error file name");
     return UNKNOWN;
   }
-  if (!basnametext(eval(basarg(args, 1), temps), ext, sizeof ext)) strcpy(ext, "TAV");
-  snprintf(path, sizeof path, "%s.%s", name, ext);
+  char path[136];
+  basfilename(name, eval(basarg(args, 1), temps), path, sizeof path);
   FILE *f = condosopen(path);
   if (!f) {
     errshow("lsprun", "ファイルが開けない", "can't open the file");
     return UNKNOWN;
   }
-  Running saved{f, curin, curout};
-  curin = f;
-  curout = nullptr;  // the file runs without prompt or echo
   {
     Name cfi("#cfi");
     if (cfi.s) evalbind(mkval(SYMBOL, cfi.s), Lsplev, celdup(basrest(args, 2)));
   }
-  inter();
+  interfile(f, false);  // the file runs without prompt or echo
   Name cfo("#cfo");
-  Value v = celdup(visible(cfo.s));
-  if (Estate == -2) Estate = -1;  // the file ended; an exit code stays
-  return v;
+  return celdup(visible(cfo.s));
 }
 
 Value lspbegin(Value args, Value *temps) {

@@ -130,17 +130,6 @@ char Edprog[32] = "$PROGRAM";
 char Edext[4] = "TAV";
 int8_t Edauto = 0;
 
-// What an autoload switches, put back however it ends: the console
-// interrupt unwinds through here to the console driver.
-struct Autoload {
-  FILE *file;
-  FILE *in;
-  ~Autoload() {
-    curin = in;
-    fclose(file);
-  }
-};
-
 // ---- state ----------------------------------------------------------------------
 
 // a count of an area: its size, or (sub "free" or none) its free part
@@ -299,12 +288,7 @@ Value lsped(Value args, Value *temps) {
     errshow("lsped", "ファイルが開けない", "cannt open file");
     return UNKNOWN;
   }
-  {
-    Autoload saved{f, curin};
-    curin = f;
-    inter();
-    if (Estate == -2) Estate = -1;  // the file ended; an exit code stays
-  }
+  interfile(f, true);  // the log stream stays as it is
   return TRUE;
 }
 

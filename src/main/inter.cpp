@@ -185,6 +185,21 @@ void inter() {
   }
 }
 
+void interfile(FILE *f, bool logged) {
+  struct Restore {
+    FILE *file, *in, *out;
+    ~Restore() {
+      curin = in;
+      curout = out;
+      fclose(file);
+    }
+  } saved{f, curin, curout};
+  curin = f;
+  if (!logged) curout = nullptr;
+  inter();
+  if (Estate == -2) Estate = -1;
+}
+
 int16_t intersig(int sig) {
   intarm();
   for (;;) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "../core/value.h"
 
@@ -14,6 +15,12 @@ extern const char Tavversion[];  // "tav,1993/03/29,msdos5/pc9801"
 
 int interini(int argc, char **argv);
 void inter();
+// Runs a source file through the top level, as load, run and ed do: the file
+// is the current input and the log stream is kept or set to none; both come
+// back and the file is closed however the run ends (an interrupt unwinds
+// through here). The end of the file sets the run state back to running; an
+// exit code asked for inside it stays.
+void interfile(FILE *f, bool logged);
 int16_t intersig(int sig);  // runs the console until the end; the exit code
 void interend();
 
