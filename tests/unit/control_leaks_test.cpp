@@ -8,14 +8,10 @@
 
 namespace {
 
+using tavlisp::LeakCase;
 using tavlisp::LispTest;
 using tavlisp::lspdropx;
 using tavlisp::lsprebindx;
-
-struct LeakCase {
-  const char *text;    // one program line
-  const char *result;  // the printed value of its last form
-};
 
 // Each kind of form, on values that own pairs and string numbers, and the
 // error paths. The results show the forms really ran.

@@ -64,6 +64,12 @@ inline Value lspdropx(Value, Value *) {
   return lstcons(mknum(1), lstcons(mkval(STRING, nstmake("two")), NIL));
 }
 
+// A program line and the printed value of its last form, for leak tests.
+struct LeakCase {
+  const char *text;
+  const char *result;
+};
+
 // Sizes of the areas, as the options give them.
 struct LispSizes {
   int16_t pairs = 7000, nums = 4000, text = 20000, names = 3000;
@@ -156,6 +162,18 @@ class LispTest : public ::testing::Test {
     EXPECT_EQ(celfrees(), pairs) << "pairs kept by " << text;
     EXPECT_EQ(nstfrees(), nums) << "string numbers kept by " << text;
     return s;
+  }
+
+  // Runs a line once to let it leave its bindings, then many times more:
+  // the free pairs and string numbers must be where they were after the
+  // first run, and the result the same each time.
+  void repeat(const char *text, const char *result, int times) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(run(text), result);
+    int16_t pairs = celfrees(), nums = nstfrees();
+    for (int i = 0; i < times; i++) ASSERT_EQ(run(text), result);
+    EXPECT_EQ(celfrees(), pairs);
+    EXPECT_EQ(nstfrees(), nums);
   }
 
   std::string errors() { return alltext(errf); }

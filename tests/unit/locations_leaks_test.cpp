@@ -10,6 +10,7 @@
 
 namespace {
 
+using tavlisp::LeakCase;
 using tavlisp::LispTest;
 using tavlisp::lspdropx;
 using tavlisp::lsprebindx;
@@ -21,23 +22,6 @@ class LocationTest : public LispTest {
     basstd("rebind-x", lsprebindx);
     basstd("drop-x", lspdropx);
   }
-
-  // Runs a line once to let it leave its bindings, then many times more:
-  // the free pairs and string numbers must be where they were after the
-  // first run, and the result the same each time.
-  void repeat(const char *text, const char *result, int times) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(run(text), result);
-    int16_t pairs = celfrees(), nums = nstfrees();
-    for (int i = 0; i < times; i++) ASSERT_EQ(run(text), result);
-    EXPECT_EQ(celfrees(), pairs);
-    EXPECT_EQ(nstfrees(), nums);
-  }
-};
-
-struct LeakCase {
-  const char *text;    // one program line
-  const char *result;  // the printed value of its last form
 };
 
 // Each builtin on values that own pairs and string numbers, and its error

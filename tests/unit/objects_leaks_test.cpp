@@ -9,12 +9,8 @@
 
 namespace {
 
+using tavlisp::LeakCase;
 using tavlisp::LispTest;
-
-struct LeakCase {
-  const char *text;    // one program line
-  const char *result;  // the printed value of its last form
-};
 
 // Classes and methods every case below relies on.
 const char *const Prelude[] = {

@@ -7,12 +7,8 @@
 
 namespace {
 
+using tavlisp::LeakCase;
 using tavlisp::LispTest;
-
-struct LeakCase {
-  const char *text;    // one program line
-  const char *result;  // the printed value of its last form
-};
 
 // Each builtin on values that own pairs and string numbers, and its error
 // paths. The results show the forms really ran.
@@ -43,22 +39,13 @@ const LeakCase FormatCases[] = {
     {"(fmtlefsp '(a \"b\") 4) (fmtrigsp 5 0) (fmtlefsp 5 -2)", "\"\""},
 };
 
-void runmany(LispTest &t, const LeakCase &c) {
-  SCOPED_TRACE(c.text);
-  EXPECT_EQ(t.run(c.text), c.result);
-  int16_t pairs = celfrees(), nums = nstfrees();
-  for (int i = 0; i < 2000; i++) t.run(c.text);
-  EXPECT_EQ(t.run(c.text), c.result);
-  EXPECT_EQ(celfrees(), pairs);
-  EXPECT_EQ(nstfrees(), nums);
-}
 
 TEST_F(LispTest, EachPropertyFormGivesBackWhatItTakes) {
-  for (const LeakCase &c : PropCases) runmany(*this, c);
+  for (const LeakCase &c : PropCases) repeat(c.text, c.result, 2000);
 }
 
 TEST_F(LispTest, EachFormatFormGivesBackWhatItTakes) {
-  for (const LeakCase &c : FormatCases) runmany(*this, c);
+  for (const LeakCase &c : FormatCases) repeat(c.text, c.result, 2000);
 }
 
 // Entries put under many distinct keys and cut again, and definitions

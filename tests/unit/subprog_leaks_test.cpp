@@ -11,6 +11,7 @@
 
 namespace {
 
+using tavlisp::LeakCase;
 using tavlisp::LispTest;
 
 // a fresh directory holding the files the forms name, removed afterwards
@@ -33,10 +34,7 @@ struct Dir {
   }
 };
 
-struct LeakCase {
-  const char *text;    // one program line; %s stands for the directory
-  const char *result;  // the printed value of its last form
-};
+// the program lines of LeakCase hold %s where the directory goes
 
 const LeakCase RunCases[] = {
     {"(run \"%s/add\" nil 2 (+ \"0.5\" 1))", "\"3.5\""},

@@ -11,25 +11,11 @@ namespace {
 
 using tavlisp::LispTest;
 
-class SystemTest : public LispTest {
- public:
-  // Runs a line once to let it leave its bindings, then many times more:
-  // the free counts and the result must stay as the first run left them.
-  void repeat(const char *text, const char *result, int times) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(run(text), result);
-    int16_t pairs = celfrees(), nums = nstfrees();
-    for (int i = 0; i < times; i++) ASSERT_EQ(run(text), result);
-    EXPECT_EQ(celfrees(), pairs);
-    EXPECT_EQ(nstfrees(), nums);
-  }
-};
+using SystemTest = LispTest;
 
 TEST_F(SystemTest, EveryKindOfFormGivesBackWhatItTakes) {
   unsetenv("TZ");
-  struct Case {
-    const char *text, *result;
-  } cases[] = {
+  const tavlisp::LeakCase cases[] = {
       {"(convert \"12.7\" 'nmb)", "12"},
       {"(convert '(1 (\"x\" . 2)) 'lst)", "(1 (\"x\" . 2))"},
       {"(convert (/ 1 3) 'sym)", "0.3333333333"},
@@ -56,7 +42,7 @@ TEST_F(SystemTest, EveryKindOfFormGivesBackWhatItTakes) {
       {"(EXAMPLE)", "unk"},
       {"(shell 1 '(2))", "nil"},
   };
-  for (const Case &c : cases) repeat(c.text, c.result, 2000);
+  for (const tavlisp::LeakCase &c : cases) repeat(c.text, c.result, 2000);
   EXPECT_NE(errors().find("<<lspchesta() data name unexpected>>"), std::string::npos);
 }
 
