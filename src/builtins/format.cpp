@@ -38,16 +38,11 @@ Value newstring(const char *text, int32_t n) {
   return s ? mkval(STRING, s) : UNKNOWN;
 }
 
-Value toofew(const char *routine) {
-  errshow(routine, "引数が足りない", "too few parameters");
-  return UNKNOWN;
-}
-
 // The width argument after the checks in their order (count, type, size);
 // false after the report.
 bool width(const char *routine, int16_t count, Value n, int16_t *w) {
   if (count < 2) {
-    toofew(routine);
+    basfew(routine);
     return false;
   }
   if (valtag(n) != NUMBER) {
@@ -69,7 +64,7 @@ bool width(const char *routine, int16_t count, Value n, int16_t *w) {
 // A result past the work buffer is cut to its first FMTMAX characters.
 Value lspfmtcomma(Value args, Value *temps) {
   Value a[8];
-  if (evalargs(a, args, temps) < 1) return toofew("lspfmtcomma");
+  if (evalargs(a, args, temps) < 1) return basfew("lspfmtcomma");
   char src[FMTMAX + 1];
   int32_t k = sourcetext(a[0], FMTMAX, src);
   // room for every character and a comma per three of them

@@ -129,10 +129,7 @@ Value lspdefmacro(Value args, Value *) { return define(args, Keymcr, "lspdefmacr
 
 Value lspload(Value args, Value *temps) {
   Value v[8];
-  if (evalargs(v, args, temps) == 0) {
-    errshow("lspload", "引数が足りない", "too few parameters");
-    return UNKNOWN;
-  }
+  if (evalargs(v, args, temps) == 0) return basfew("lspload");
   if (!isname(v[0])) {
     errshow("lspload", "ファイル名が正しくない", "error file name");
     return UNKNOWN;

@@ -102,10 +102,7 @@ Value lsplist(Value args, Value *temps) {
 
 Value lsplength(Value args, Value *temps) {
   Value v[8];
-  if (evalargs(v, args, temps) == 0) {
-    errshow("lsplength", "引数が足りない", "too few parameters");
-    return UNKNOWN;
-  }
+  if (evalargs(v, args, temps) == 0) return basfew("lsplength");
   return mknum(lstlen(v[0]));
 }
 
@@ -135,10 +132,7 @@ Value lspmapcar(Value args, Value *temps) {
   if (quote == UNKNOWN || !lstpush(quote, temps)) return UNKNOWN;
   Value v[8];
   int16_t k = evalargs(v, args, temps);
-  if (k < 2) {
-    errshow("lspmapcar", "引数が足りない", "too few parameters");
-    return UNKNOWN;
-  }
+  if (k < 2) return basfew("lspmapcar");
   if (!isname(v[0])) {
     errshow("lspmapcar", "シンボルでない", "must be symble");
     return UNKNOWN;
@@ -232,10 +226,7 @@ Value lspatom(Value args, Value *temps) { return truth(!islist(evalfirst(args, t
 // tags that no value carries are named as the printer shows them
 Value lsptypeof(Value args, Value *temps) {
   Value v[8];
-  if (evalargs(v, args, temps) == 0) {
-    errshow("lsptypeof", "引数が足りない", "too few parameters");
-    return UNKNOWN;
-  }
+  if (evalargs(v, args, temps) == 0) return basfew("lsptypeof");
   int tag = valtag(v[0]);
   return symnew(tag <= LIST ? celtypename[tag] : "???");
 }

@@ -39,10 +39,7 @@ Value lspunkp(Value args, Value *temps) {
 // x in its indented form on the stream of a slot, OUT when the slot is not
 // a number; lftget reports a slot that can't be written and gives OUT
 Value lsppp(Value args, Value *temps) {
-  if (!islist(args)) {
-    errshow("lsppp", "引数が足りない", "too few parameters");
-    return UNKNOWN;
-  }
+  if (!islist(args)) return basfew("lsppp");
   Value x = eval(*lstcarptr(args), temps);
   Value file = eval(basarg(args, 1), temps);
   celppr(lftget(valtag(file) == NUMBER ? val16(file) : (int16_t)OUT, WRITE), x, 0);

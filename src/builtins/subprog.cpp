@@ -47,10 +47,7 @@ Value listofvalues(Value exprs, Value *temps) {
 }  // namespace
 
 Value lsprun(Value args, Value *temps) {
-  if (!islist(args)) {
-    errshow("lsprun", "引数が足りない", "too few parameters");
-    return UNKNOWN;
-  }
+  if (!islist(args)) return basfew("lsprun");
   Value name = eval(basarg(args, 0), temps);
   if (!isname(name)) {
     errshow("lsprun", "ファイル名が正しくない", "error file name");

@@ -35,11 +35,6 @@ Value newtext(int tag, const char *text) {
   return s ? mkval(tag, s) : UNKNOWN;
 }
 
-Value toofew(const char *routine) {
-  errshow(routine, "引数が足りない", "too few parameters");
-  return UNKNOWN;
-}
-
 // ---- time -------------------------------------------------------------------
 
 // With TZ unset the clock keeps Japan's time, nine hours ahead of UTC and
@@ -149,7 +144,7 @@ struct Setting {
 
 Value lspconvert(Value args, Value *temps) {
   Value v[8];
-  if (evalargs(v, args, temps) == 0) return toofew("lspconvert");
+  if (evalargs(v, args, temps) == 0) return basfew("lspconvert");
   Value x = v[0];
   int target = celnameis(v[1], "nmb")   ? NUMBER
                : celnameis(v[1], "loc") ? LOC
@@ -205,7 +200,7 @@ Value lsptime(Value, Value *) { return secondstext(STRING, time(nullptr)); }
 
 Value lsptimef(Value args, Value *temps) {
   Value v[8];
-  if (evalargs(v, args, temps) == 0) return toofew("lsptimef");
+  if (evalargs(v, args, temps) == 0) return basfew("lsptimef");
   if (!isname(v[0])) return UNKNOWN;
   char text[256];
   basnametext(v[0], text, sizeof text);
@@ -221,7 +216,7 @@ Value lsptimef(Value args, Value *temps) {
 
 Value lsptimev(Value args, Value *temps) {
   Value v[8];
-  if (evalargs(v, args, temps) == 0) return toofew("lsptimev");
+  if (evalargs(v, args, temps) == 0) return basfew("lsptimev");
   if (!isname(v[0])) return UNKNOWN;
   char text[256];
   basnametext(v[0], text, sizeof text);
@@ -321,7 +316,7 @@ Value lspstate(Value args, Value *temps) {
 
 Value lspchesta(Value args, Value *temps) {
   Value v[8];
-  if (evalargs(v, args, temps) < 2) return toofew("lspchesta");
+  if (evalargs(v, args, temps) < 2) return basfew("lspchesta");
   Value name = v[0], x = v[1];
   if (celnameis(name, "Errmid")) {
     int t = valtag(x);
@@ -371,6 +366,6 @@ Value lspprim(Value args, Value *temps) {
 
 Value lspexample(Value args, Value *temps) {
   Value v[8];
-  if (evalargs(v, args, temps) == 0) return toofew("lspEXAMPLE");
+  if (evalargs(v, args, temps) == 0) return basfew("lspEXAMPLE");
   return mknum(valtag(v[0]));
 }

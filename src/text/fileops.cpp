@@ -95,10 +95,7 @@ Value lspfseek(Value args, Value *temps) {
 }
 
 Value lspfputc(Value args, Value *temps) {
-  if (!islist(args)) {
-    errshow("lspfputc", "引数が足りない", "too few parameters");
-    return UNKNOWN;
-  }
+  if (!islist(args)) return basfew("lspfputc");
   Value c = eval(basarg(args, 0), temps);
   Value h = eval(basarg(args, 1), temps);
   FILE *stream = lftget(handleof(h, OUT), 2);
@@ -117,10 +114,7 @@ Value lspfgetc(Value args, Value *temps) {
 }
 
 Value lspfputs(Value args, Value *temps) {
-  if (!islist(args)) {
-    errshow("lspfputs", "引数が足りない", "too few parameters");
-    return UNKNOWN;
-  }
+  if (!islist(args)) return basfew("lspfputs");
   Value s = eval(basarg(args, 0), temps);
   Value h = eval(basarg(args, 1), temps);
   FILE *stream = lftget(handleof(h, OUT), 2);

@@ -19,7 +19,6 @@ enum { STRSCRATCH = 1280, STRCODES = 256 };
 
 inline Value newstring(int16_t s) { return mkval(STRING, s); }
 
-void toofew(const char *routine) { errshow(routine, "引数が足りない", "too few parameters"); }
 void notstring(const char *routine) { errshow(routine, "文字列でない", "to be string"); }
 
 // The scratch texts live in frames of their own, entered only after the
@@ -46,10 +45,7 @@ __attribute__((noinline)) Value rendered(Value v) {
 
 Value lspstrlen(Value args, Value *temps) {
   Value a[8];
-  if (evalargs(a, args, temps) < 1) {
-    toofew("lspstrlen");
-    return UNKNOWN;
-  }
+  if (evalargs(a, args, temps) < 1) return basfew("lspstrlen");
   if (!isname(a[0])) {
     notstring("lspstrlen");
     return UNKNOWN;
@@ -87,10 +83,7 @@ Value lspstrstr(Value args, Value *temps) {
 
 Value lspstrmid(Value args, Value *temps) {
   Value a[8];
-  if (evalargs(a, args, temps) < 2) {
-    toofew("lspstrmid");
-    return UNKNOWN;
-  }
+  if (evalargs(a, args, temps) < 2) return basfew("lspstrmid");
   if (!isname(a[0]) || (valtag(a[1]) != NUMBER && valtag(a[1]) != LOC)) {
     errshow("lspstrmid", "型が違う", "wrong type");
     return UNKNOWN;
@@ -101,10 +94,7 @@ Value lspstrmid(Value args, Value *temps) {
 
 Value lspstrtoc(Value args, Value *temps) {
   Value a[8];
-  if (evalargs(a, args, temps) < 1) {
-    toofew("lspstrtoc");
-    return UNKNOWN;
-  }
+  if (evalargs(a, args, temps) < 1) return basfew("lspstrtoc");
   if (!isname(a[0])) {
     notstring("lspstrtoc");
     return UNKNOWN;
