@@ -11,6 +11,21 @@ PACKAGES=(
   pkg-config
   libedit-dev
   libgtest-dev
+  # the screen window, the speaker, the font and the saved pictures
+  libsdl2-dev
+  libfreetype-dev
+  libpng-dev
+  fonts-misaki
+  # tools the device tests drive: recorded sound, a MIDI player, a display
+  sox
+  timidity
+  xvfb
+  xdotool
+  # the fuzz targets
+  clang
+  libclang-rt-14-dev
+  # the XLT benchmark's peer
+  libsqlite3-dev
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -201,3 +201,49 @@ Value lspfputc(Value args, Value *temps);
 Value lspfgetc(Value args, Value *temps);
 Value lspfputs(Value args, Value *temps);
 Value lspfgets(Value args, Value *temps);
+
+// xlt/xltops
+Value lspxltopen(Value args, Value *temps);
+Value lspxltclose(Value args, Value *temps);
+Value lspxltdump(Value args, Value *temps);
+Value lspxltput(Value args, Value *temps);
+Value lspxltget(Value args, Value *temps);
+Value lspxltcut(Value args, Value *temps);
+Value lspxltcur(Value args, Value *temps);
+Value lspxltnode(Value args, Value *temps);
+Value lspxltleft(Value args, Value *temps);
+Value lspxltright(Value args, Value *temps);
+
+// devices/timerops
+Value lspdelay(Value args, Value *temps);
+Value lspbeep(Value args, Value *temps);
+
+// devices/pen
+Value lsppenbox(Value args, Value *temps);
+Value lsppencircle(Value args, Value *temps);
+Value lsppenline(Value args, Value *temps);
+Value lsppentext(Value args, Value *temps);
+Value lsppencolor(Value args, Value *temps);
+Value lsppenstyle(Value args, Value *temps);
+Value lsppenmove(Value args, Value *temps);
+Value lsppendraw(Value args, Value *temps);
+Value lsppenmax(Value args, Value *temps);
+Value lsppenmlb(Value args, Value *temps);
+Value lsppenmrb(Value args, Value *temps);
+Value lsppenmxp(Value args, Value *temps);
+Value lsppenmyp(Value args, Value *temps);
+Value lsppenmset(Value args, Value *temps);
+Value lsppenclear(Value args, Value *temps);
+
+// devices/midi
+Value lspmidiinter(Value args, Value *temps);
+Value lspmidiq(Value args, Value *temps);
+Value lspmidirest(Value args, Value *temps);
+Value lspmidispace(Value args, Value *temps);
+Value lspmidiplay(Value args, Value *temps);
+
+// devices/portops
+Value lspportin(Value args, Value *temps);
+Value lspportout(Value args, Value *temps);
+Value lspportopen(Value args, Value *temps);
+Value lspportclose(Value args, Value *temps);

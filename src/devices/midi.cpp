@@ -12,7 +12,7 @@ enum { MIDIQUEUEBYTES = 278 };
 void *area;
 }  // namespace
 
-int midini(int16_t n) {
+int midarea(int16_t n) {
   area = areanew(n, MIDIQUEUEBYTES, MIDIQUEUEBYTES);
   if (!area) return -1;
   MidINo = n;

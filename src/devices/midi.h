@@ -6,5 +6,5 @@
 
 extern int16_t MidINo;
 
-int midini(int16_t n);  // 0, or -1 when the area can't be had
+int midarea(int16_t n);  // 0, or -1 when the area can't be had
 void midfree();

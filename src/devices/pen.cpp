@@ -12,7 +12,7 @@ enum { PENRECORDBYTES = 119 };
 void *area;
 }  // namespace
 
-int penini(int16_t n) {
+int penarea(int16_t n) {
   area = areanew(n, PENRECORDBYTES, PENRECORDBYTES);
   if (!area) return -1;
   PenINo = n;

@@ -6,5 +6,8 @@
 
 extern int16_t PenINo;
 
-int penini(int16_t n);  // 0, or -1 when the area can't be had
+int penarea(int16_t n);  // 0, or -1 when the area can't be had
 void penfree();
+
+// Closes the mouse and the graphics screen (penclear, shutdown).
+void penend();

@@ -22,6 +22,7 @@
 
 FILE *Coninp;
 FILE *Conout;
+void (*Conidle)();
 FILE *Conerr;
 FILE *Conrep;
 FILE *Conaux;
@@ -289,9 +290,10 @@ bool waitinput(InCk *c) {
       return false;
     }
     pollfd pf = {c->fd, POLLIN, 0};
-    int r = poll(&pf, 1, 50);
+    int r = poll(&pf, 1, Conidle ? 15 : 50);
     if (r > 0 || (r < 0 && errno != EINTR)) return true;  // read tells the rest
     if (c->edit) edwatch();
+    if (Conidle) Conidle();
   }
 }
 

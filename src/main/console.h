@@ -73,3 +73,8 @@ FILE *conopenin(int fd);
 // mode it left the terminal in, so the line editor finds it as it was.
 void conhandover();
 void conreclaim();
+
+// Called every few milliseconds while a console read waits for input, so a
+// window can be redrawn and its events taken while the prompt waits.
+// nullptr (the default) when nothing needs it.
+extern void (*Conidle)();

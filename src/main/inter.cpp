@@ -17,8 +17,10 @@
 #include "../core/report.h"
 #include "../core/strings.h"
 #include "../core/symbols.h"
+#include "../devices/clock.h"
 #include "../devices/midi.h"
 #include "../devices/pen.h"
+#include "../devices/ports.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "../lisp/reader.h"
@@ -151,8 +153,8 @@ int interini(int argc, char **argv) {
   if (celini(optsize(o.cells))) return areafail("セルメモリ不足", "no space cell area");
   if (hshini(optsize(o.hash))) return areafail("ハッシュメモリ不足", "no space hash area");
   if (xltini(optsize(o.xlts))) return areafail("ＸＬＴメモリ不足", "no space XLT area");
-  if (penini(optsize(o.pens))) return areafail("Ｐｅｎメモリ不足", "no space Pen area");
-  if (midini(optsize(o.queues))) return areafail("Ｍｉｄｉｑメモリ不足", "no space Midiq area");
+  if (penarea(optsize(o.pens))) return areafail("Ｐｅｎメモリ不足", "no space Pen area");
+  if (midarea(optsize(o.queues))) return areafail("Ｍｉｄｉｑメモリ不足", "no space Midiq area");
   Lsplev = 0;
   Lsptrc = 0;
   hshkeys();
@@ -225,6 +227,9 @@ int16_t intersig(int sig) {
   }
   signal(SIGINT, SIG_DFL);
   if (curout) fflush(curout);
+  penend();
+  timstop();
+  prtclose();
   interend();
   return Estate;
 }
