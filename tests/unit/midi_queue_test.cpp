@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "devices/clock.h"
 #include "devices/midi.h"
 #include "lisp.h"
 
@@ -129,6 +130,27 @@ TEST_F(MidiQueues, RingPlacesAreReusedInOrder) {
   }
   EXPECT_EQ(midqueue(4), nullptr);
   EXPECT_EQ(midqueue(-1), nullptr);
+}
+
+// Rests are timed on the interpreter clock; a clock that went back (it was
+// stopped and started again from 0) ends a rest at once.
+TEST_F(MidiQueues, RestTimingOnTheClock) {
+  MidiQueue *q = midqueue(0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(midready(q), 0) << "no rest at first";
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  midhold(q, 200);  // 20 s
+  EXPECT_GE(q->last, 0.1);
+  EXPECT_DOUBLE_EQ(q->due, q->last + 200 * 0.1);
+  EXPECT_EQ(midready(q), -1);
+  timstop();
+  EXPECT_EQ(midready(q), 1);
+  EXPECT_DOUBLE_EQ(q->due, q->last);
+  EXPECT_LT(q->last, 0.1);
+  EXPECT_EQ(midready(q), 0);
+  // a rest of 0 units is over at once
+  midhold(q, 0);
+  EXPECT_EQ(midready(q), 0);
 }
 
 struct UnitCase {
