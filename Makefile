@@ -9,13 +9,17 @@ CTEST ?= ctest
 
 BUILD := build
 ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
+# seconds each fuzz target runs: make fuzz, and the short run of make test
+FUZZ_SECONDS ?= 600
+TEST_FUZZ_SECONDS ?= 60
 BUILD_TYPE := RelWithDebInfo
 
 # leaks and undefined behaviour must fail the sanitizer test run
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build run test test-normal test-asan bench install clean
+.PHONY: all deps build run test test-normal test-asan test-fuzz fuzz fuzz-build bench install clean
 
 all: build
 
@@ -33,6 +37,11 @@ $(ASAN_BUILD)/configured.stamp: | deps
 	$(CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTAV_SANITIZE=ON
 	@touch $@
 
+# the fuzzers need clang's libFuzzer
+$(FUZZ_BUILD)/configured.stamp: | deps
+	CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTAV_FUZZ=ON
+	@touch $@
+
 build: deps $(BUILD)/configured.stamp
 	$(CMAKE) --build $(BUILD) -j$(NPROC)
 
@@ -45,6 +54,7 @@ test: deps
 	@status=0; \
 	$(MAKE) --no-print-directory test-normal || status=1; \
 	$(MAKE) --no-print-directory test-asan || status=1; \
+	$(MAKE) --no-print-directory test-fuzz || status=1; \
 	if [ $$status -ne 0 ]; then echo "make test: FAILED" >&2; fi; \
 	exit $$status
 
@@ -54,6 +64,17 @@ test-normal: build
 test-asan: deps $(ASAN_BUILD)/configured.stamp
 	$(SANITIZER_ENV) $(CMAKE) --build $(ASAN_BUILD) -j$(NPROC)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) $(CTEST) --output-on-failure -j$(NPROC)
+
+fuzz-build: deps $(FUZZ_BUILD)/configured.stamp
+	$(CMAKE) --build $(FUZZ_BUILD) --target fuzzers -j$(NPROC)
+
+# every fuzz target for FUZZ_SECONDS (make test: TEST_FUZZ_SECONDS); a crash,
+# leak, timeout or memory blow-up fails the run and keeps the input
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_SECONDS)
+
+test-fuzz: fuzz-build
+	bash fuzz/run.sh $(TEST_FUZZ_SECONDS)
 
 # Start-up time first, then the programs under bench/ against the peer
 # Lisps (bench/README.md); BENCH_RUNS sets the timed runs per command.

@@ -73,6 +73,11 @@ Value secondstext(int tag, time_t t) {
 // keyboard's signals, which belong to the child, as the C library's system
 // does; the child gets them back at their defaults.
 void runprogram(const char *path, char *const argv[]) {
+#ifdef TAV_INERT
+  (void)path;  // the fuzzing build starts no program
+  (void)argv;
+  return;
+#endif
   conhandover();
   struct sigaction ign, oldint, oldquit;
   memset(&ign, 0, sizeof ign);

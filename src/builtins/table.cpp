@@ -3,6 +3,7 @@
 // own routine name, and yields UNKNOWN.
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "../core/report.h"
@@ -84,6 +85,16 @@ constexpr std::array<StdFunc, sizeof...(N)> unbuiltall(std::integer_sequence<int
 const std::array<StdFunc, BASNAMES> unbuilt =
     unbuiltall(std::make_integer_sequence<int, BASNAMES>{});
 
+// the fuzzing build leaves the devices alone: their builtins only report
+bool inert([[maybe_unused]] const char *name) {
+#ifdef TAV_INERT
+  return !strncmp(name, "pen", 3) || !strncmp(name, "midi", 4) || !strncmp(name, "port", 4) ||
+         !strcmp(name, "delay") || !strcmp(name, "beep");
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 const char *basname(int n) { return registry[n].name; }
@@ -93,6 +104,7 @@ Value basnotyet(int n) { return unbuilt[n](NIL, nullptr); }
 void basall() {
   for (int n = 0; n < BASNAMES; n++) {
     snprintf(routines[n], sizeof routines[n], "lsp%s", registry[n].name);
-    basstd(registry[n].name, registry[n].handler ? registry[n].handler : unbuilt[n]);
+    bool built = registry[n].handler && !inert(registry[n].name);
+    basstd(registry[n].name, built ? registry[n].handler : unbuilt[n]);
   }
 }

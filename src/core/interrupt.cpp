@@ -2,6 +2,9 @@
 #include "interrupt.h"
 
 volatile sig_atomic_t Intflag = 0;
+#ifdef TAV_INERT
+void (*Intstep)() = nullptr;
+#endif
 
 void intraise() {
   Intflag = 0;

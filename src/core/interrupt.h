@@ -13,6 +13,16 @@ struct Interrupt {};
 // throws Interrupt (and lowers the flag) when the flag is raised; every
 // evaluation step asks, so the test is inline
 [[noreturn]] void intraise();
+#ifdef TAV_INERT
+// The fuzzing build counts the polls: its harness raises the flag after a
+// budget of steps, so that a program that loops for good still ends.
+extern void (*Intstep)();
+inline void intpoll() {
+  if (Intstep) Intstep();
+  if (Intflag) intraise();
+}
+#else
 inline void intpoll() {
   if (Intflag) intraise();
 }
+#endif

@@ -32,7 +32,8 @@ int32_t estlenef(FILE *f, int32_t pos) {
     errshow("estlenef", "シークできない", "can't seek");
     return -1;
   }
-  uint32_t len = 0;
+  // 64 bits: digits beyond 31 bits must not wrap into a small length
+  uint64_t len = 0;
   int shift = 0;
   for (;;) {
     int c = getc(f);
@@ -42,7 +43,7 @@ int32_t estlenef(FILE *f, int32_t pos) {
       return -1;
     }
     if (c >= 0x50) {
-      len += (uint32_t)(c - 0x50) << shift;
+      len += (uint64_t)(c - 0x50) << shift;
       shift += 5;
       continue;
     }
@@ -50,7 +51,7 @@ int32_t estlenef(FILE *f, int32_t pos) {
       errshow("estlenef", "長さが読めない", "can't read length");
       return -1;
     }
-    len += (uint32_t)(c - 0x30) << shift;
+    len += (uint64_t)(c - 0x30) << shift;
     return len > 0x7FFFFFFFu ? -1 : (int32_t)len;
   }
 }

@@ -22,6 +22,9 @@ EstPos nextpt;      // NEXT POINT
 int64_t changept;   // CHANGE POINT (signed: C may lie before the half)
 EstPos curbase;     // first byte of the current half
 int16_t rover;      // the number handed out last
+// a record has become garbage since the last compaction: without one, a
+// compaction would copy every live text to gain nothing
+bool garbage;
 Bitmap freenums;    // bit n: entry n (1..N-1) is empty
 int16_t *tags;      // a word for other modules per number, cleared with its text
 uint8_t getsbuf[65536];
@@ -54,6 +57,7 @@ EstPos nstbegin(int32_t len, int16_t *num) {
   if (!nstroom((int64_t)estprefixlen(len) + len)) {
     if (n != 0) nstnospace();
     n = 0;
+    if (ptab[0] != ESTNONE) garbage = true;
     ptab[0] = ESTNONE;
     tags[0] = 0;
     if (nstroom(1)) {
@@ -63,6 +67,7 @@ EstPos nstbegin(int32_t len, int16_t *num) {
     *num = 0;
     return ESTNONE;
   }
+  if (ptab[n] != ESTNONE) garbage = true;  // number 0 taken again
   ptab[n] = nextpt;
   tags[n] = 0;
   if (n != 0) bmpclr(&freenums, n);
@@ -147,6 +152,7 @@ int nstini(int16_t n, int16_t e, int16_t c) {
   curbase = 0;
   changept = Csize;
   rover = 0;
+  garbage = false;
   bmpinit(&freenums, n);
   for (int i = 1; i < n; i++) bmpset(&freenums, i);
   return 0;
@@ -173,6 +179,7 @@ int16_t estfrees() {
 }
 
 void estchg() {
+  garbage = false;
   EstPos target = curbase == 0 ? (EstPos)Esize : 0;
   EstPos d = target;
   for (int32_t i = 0; i < Nsize; i++) {
@@ -187,10 +194,15 @@ void estchg() {
   nextpt = d;
 }
 
+// the compaction a creation asks for, run only when it can gain room
+static void estgain() {
+  if (garbage) estchg();
+}
+
 bool nstroom(int64_t size) {
   if (size < 0 || size > Esize) return false;  // never fits: no compaction for it
   if ((int64_t)nextpt + size <= (int64_t)curbase + Esize) return true;
-  estchg();
+  estgain();
   return (int64_t)nextpt + size <= (int64_t)curbase + Esize;
 }
 
@@ -208,6 +220,7 @@ void nstcleartags() {
 
 void nstsetentry(int16_t s, EstPos rec, EstPos next) {
   if (s < 0 || s >= Nsize) return;
+  if (ptab[s] != ESTNONE) garbage = true;
   ptab[s] = rec;
   tags[s] = 0;
   if (s != 0) bmpclr(&freenums, s);
@@ -222,7 +235,7 @@ int16_t nstnew() {
     return 0;
   }
   rover = (int16_t)i;
-  if ((int64_t)nextpt >= changept) estchg();
+  if ((int64_t)nextpt >= changept) estgain();
   return (int16_t)i;
 }
 
@@ -456,6 +469,7 @@ void nstdmpa() {
 
 void nstfree(int16_t s) {
   if (s < 0 || s >= Nsize) return;
+  if (ptab[s] != ESTNONE) garbage = true;
   ptab[s] = ESTNONE;
   tags[s] = 0;
   if (s != 0) bmpset(&freenums, s);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -159,6 +160,11 @@ FILE *condosopen(const char *name) {
     errno = EMFILE;
     return nullptr;
   }
+#ifdef TAV_INERT
+  // the fuzzing build reads regular files only: no device can make it wait
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+#endif
   FILE *under = fopen(path, "rb");
   if (!under) return nullptr;
   f->under = under;

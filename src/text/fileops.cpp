@@ -5,6 +5,8 @@
 // bytes unchanged in both directions (no line-end or code translation).
 // An unusable handle is reported by the table, which hands back the
 // screen's stream, and the builtin carries on with that.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "../core/cells.h"
@@ -45,6 +47,18 @@ Value position(long at) {
   return mknum(at < 0 || at > most ? -1 : (int32_t)at);
 }
 
+// The fuzzing build opens regular files for reading only: nothing is
+// written, and no device or pipe can make a read wait.
+bool inertopen([[maybe_unused]] const char *name, [[maybe_unused]] const char *mode) {
+#ifdef TAV_INERT
+  struct stat st;
+  return (!strcmp(mode, "r") || !strcmp(mode, "rb")) && stat(name, &st) == 0 &&
+         S_ISREG(st.st_mode);
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 Value lspopen(Value args, Value *temps) {
@@ -61,7 +75,7 @@ Value lspopen(Value args, Value *temps) {
   char fname[FILENAMEMAX], fmode[FILENAMEMAX];
   if (nstgcs(val16(name), fname, FILENAMEMAX) < 0) fname[0] = 0;
   if (nstgcs(val16(mode), fmode, FILENAMEMAX) < 0) fmode[0] = 0;
-  FILE *stream = fopen(fname, fmode);
+  FILE *stream = inertopen(fname, fmode) ? fopen(fname, fmode) : nullptr;
   if (!stream) {
     errshow("lspopen", "ファイルが開けない", "file can't open");
     return UNKNOWN;

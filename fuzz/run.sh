@@ -1,0 +1,46 @@
+#!/bin/bash
+# run.sh SECONDS - runs every fuzz target of build-fuzz/ for SECONDS each,
+# from its kept corpus and fresh seeds; fails when a target finds a crash,
+# a leak, a timeout or runs out of memory (the input is kept under
+# build-fuzz/artifacts/TARGET/). Seeds and the dictionary are made first.
+set -u
+secs=${1:-600}
+root=$(cd "$(dirname "$0")/.." && pwd)
+b=$root/build-fuzz
+tool=$b/fuzz/tav_fuzzseed
+
+"$tool" lines "$b/seeds/lines" "$root/tests/transcripts" "$root/doc/TAV.DOC" || exit 1
+"$tool" records "$b/seeds/records" "$root/tests/transcripts" || exit 1
+"$tool" dict "$b/tav.dict" "$root/src/builtins/table.cpp" "$root/fuzz/specials.dict" || exit 1
+
+# target:seeds; a later target is one more line here
+targets="reader:lines interp:lines records:records"
+
+# leaks are checked by libFuzzer itself after each input that allocates
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
+status=0
+for t in $targets; do
+  name=${t%%:*}
+  seeds=$b/seeds/${t#*:}
+  corpus=$b/corpus/$name
+  art=$b/artifacts/$name
+  log=$b/fuzz-$name.log
+  mkdir -p "$corpus" "$art"
+  echo "fuzz_$name: $secs s"
+  "$b/fuzz/fuzz_$name" -dict="$b/tav.dict" -max_total_time="$secs" -timeout=25 \
+    -rss_limit_mb=2560 -max_len=4096 -print_final_stats=1 -artifact_prefix="$art/" \
+    "$corpus" "$seeds" >"$log" 2>&1
+  rc=$?
+  done_line=$(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log" | tail -1)
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
+  if [ $rc -ne 0 ]; then
+    echo "fuzz_$name: FAILED (exit $rc) after ${execs:-?} executions; log $log"
+    grep -E 'ERROR|SUMMARY|runtime error|Test unit written|==[0-9]+==' "$log" | head -20
+    status=1
+  else
+    echo "fuzz_$name: ${done_line:-done}, no crash (${execs:-?} executions)"
+  fi
+done
+exit $status
