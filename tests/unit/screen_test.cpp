@@ -173,8 +173,12 @@ TEST_F(Screen, EllipseOutlineHasNoGaps) {
     int n = 0;
     for (int x = 0; x < SCRW; x++) n += scrpixel(x, y) == 7;
     EXPECT_EQ(n == 0, y < 163 || y > 237) << y;
-    if (y > 163 && y < 237) EXPECT_GE(n, 2) << y;
-    if (y == 163 || y == 237) EXPECT_EQ(n, 1) << y;
+    if (y > 163 && y < 237) {
+      EXPECT_GE(n, 2) << y;
+    }
+    if (y == 163 || y == 237) {
+      EXPECT_EQ(n, 1) << y;
+    }
   }
 }
 
