@@ -83,6 +83,7 @@ TEST_F(Pen, BuiltinsSetTheFieldsOfTheirPen) {
       {"(penbox 0 10 20) (penbox 0 nil 5)", "t", 'B', 10, 5, 0, 0},
       {"(penbox 0 10 20) (penbox 0 unk 5)", "t", 'B', 10, 5, 0, 0},
       {"(penbox 0 10 20) (penbox 0 7 (car nil))", "t", 'B', 7, 7, 0, 0},
+      {"(penbox 0 10 20) (penbox 0 7 unk)", "t", 'B', 7, 20, 0, 0},  // only nil squares it
       {"(penbox 0 \"2.5\" 'x)", "t", 'B', 2.5, 0, 0, 0},
       {"(penbox 0 t '(1 2))", "t", 'B', 0, 0, 0, 0},
       {"(pencircle 0 30 20)", "t", 'C', 30, 20, 0, 0},

@@ -144,6 +144,20 @@ TEST_F(Screen, FillOfATriangleFollowsItsEdges) {
   }
 }
 
+TEST_F(Screen, FillOfADiamondCountsEachSideVertexOnce) {
+  scrcolor(3);
+  scrfillstyle(SCRFILLSOLID, 3);
+  const ScrPoint diamond[4] = {{0, 5}, {5, 0}, {10, 5}, {5, 10}};
+  scrfillpoly(4, diamond);
+  // the row through the side vertices is whole, and row y holds |5 - y| to
+  // 10 - |5 - y|
+  for (int y = 0; y <= 10; y++)
+    for (int x = -1; x <= 11; x++) {
+      int d = y < 5 ? 5 - y : y - 5;
+      EXPECT_EQ(scrpixel(x, y), x >= d && x <= 10 - d ? 3 : (x < 0 ? -1 : 0)) << x << "," << y;
+    }
+}
+
 TEST_F(Screen, EllipseOutlineReachesItsFourExtremesAndNoFurther) {
   scrcolor(9);
   screllipse(100, 100, 20, 10);
@@ -321,6 +335,18 @@ TEST_F(Screen, VerticalTextGoesUpTurnedCounterClockwise) {
                 {17, 17, 0}, {10, 20, 0}, {10, 18, 0}},
                "vertical");
   EXPECT_EQ(coloured(15).size(), 2u * 16u);
+}
+
+TEST_F(Screen, VerticalTextOfSizeTwoDrawsSquaresGoingUp) {
+  scrcolor(15);
+  scrtextstyle(SCRVERTICAL, 2);
+  scrtext(10, 30, "A");
+  // dot (column c, row r) is the square x 10 + 2r .. 11 + 2r, y 29 - 2c .. 30 - 2c
+  expectpixels({{10, 23, 15}, {11, 24, 15}, {10, 24, 15}, {11, 23, 15},  // (3, 0)
+                {22, 27, 15}, {23, 28, 15}, {22, 19, 15}, {23, 20, 15},  // (1, 6) and (5, 6)
+                {10, 25, 0}, {10, 22, 0}, {12, 23, 0}, {10, 30, 0}, {24, 29, 0}},
+               "vertical size 2");
+  EXPECT_EQ(coloured(15).size(), 16u * 4u);
 }
 
 TEST_F(Screen, TextSizeBelowOneIsOne) {
