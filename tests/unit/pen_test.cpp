@@ -333,6 +333,18 @@ TEST_F(Pen, ClosingHidesTheCursorAndClosesTheWindowOnce) {
   EXPECT_TRUE(Penstate.mouse);
 }
 
+TEST_F(Pen, BuiltinsGiveBackEveryPairAndText) {
+  withmouse();
+  const tavlisp::LeakCase cases[] = {
+      {"(pentext 0 (strcat \"a\" \"b\")) (penstyle 0 2) (pendraw 0 \"1.5\" '(1) t)", "t"},
+      {"(penbox 1 \"2.5\" (list 1 2)) (pencircle 2 3) (penline 3 4 5) (pendraw 1 1 1)", "t"},
+      {"(penmax \"319.5\") (penmset t \"1.5\" \"1.5\") (list (penmxp) (penmyp) (penmlb) (penmrb))", "(\"1.5\" \"1.5\" nil nil)"},
+      {"(penmset t \"0.5\" '(x)) (penmax (strcat \"63\" \"9\"))", "639"},
+      {"(penbox 9 \"x\") (pendraw 'a \"1\") (penclear)", "t"},
+  };
+  for (const tavlisp::LeakCase &c : cases) repeat(c.text, c.result, 200);
+}
+
 // Closing the window from the desktop calls penend while the screen is
 // open: afterwards the pens draw into a screen opened again.
 TEST_F(Pen, TheWindowClosedFromOutsideEndsTheScreen) {
