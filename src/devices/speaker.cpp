@@ -1,6 +1,7 @@
 // speaker.cpp - the tone is made in SDL's audio callback: a square wave
-// whose half period is counted in samples, for a set number of samples, so
-// that the sound lasts the length asked whatever the scheduling.
+// that flips each time its phase passes the sample rate (so its frequency
+// is exact on average), for a set number of samples, so that the sound
+// lasts the length asked whatever the scheduling.
 #include "speaker.h"
 
 #include <SDL.h>
@@ -13,9 +14,9 @@ SDL_AudioDeviceID Dev;
 bool Tried;  // the device was asked for since the last spkend
 
 // Shared with the callback, which runs on SDL's audio thread and holds the
-// device's lock meanwhile: the tone's half period in samples (0: silence)
-// and the samples it has left.
-uint32_t Halfper;
+// device's lock meanwhile: twice the tone's pitch (0: silence) and the
+// samples it has left.
+uint32_t Step;
 uint32_t Left;
 uint32_t Phase;
 int16_t Level = SPKLEVEL;
@@ -29,12 +30,13 @@ void SDLCALL fill(void *, Uint8 *stream, int len) {
       continue;
     }
     --Left;
-    if (Halfper == 0) {
+    if (Step == 0) {
       out[i] = 0;
       continue;
     }
-    if (++Phase >= Halfper) {
-      Phase = 0;
+    Phase += Step;
+    if (Phase >= SPKRATE) {
+      Phase -= SPKRATE;
       Level = static_cast<int16_t>(-Level);
     }
     out[i] = Level;
@@ -68,11 +70,11 @@ bool devopen() {
 
 bool spkon(uint16_t hz, uint16_t ms) {
   if (!devopen()) return false;
-  uint32_t half = hz == 0 || hz > SPKRATE / 2 ? 0 : (SPKRATE + hz) / (2u * hz);
+  uint32_t step = hz > SPKRATE / 2 ? 0 : 2u * hz;
   uint32_t count = static_cast<uint32_t>((static_cast<uint64_t>(ms) * SPKRATE + 500) / 1000);
   SDL_LockAudioDevice(Dev);
   Phase = 0;
-  Halfper = half;
+  Step = step;
   Left = count;
   SDL_UnlockAudioDevice(Dev);
   return true;

@@ -15,3 +15,8 @@ bool spkon(uint16_t hz, uint16_t ms);
 void spkoff();
 // Closes the audio device; the next tone opens it again.
 void spkend();
+
+// beep's settings, kept between calls: the length in milliseconds (1000 at
+// start-up) and the pitch in Hz (400).
+extern uint16_t Beeplen;
+extern uint16_t Beeppitch;

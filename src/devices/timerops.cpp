@@ -12,10 +12,10 @@
 #include "clock.h"
 #include "speaker.h"
 
-namespace {
+uint16_t Beeplen = 1000;
+uint16_t Beeppitch = 400;
 
-uint16_t Beeplen = 1000;  // milliseconds
-uint16_t Beeppitch = 400;  // Hz
+namespace {
 
 // The low 16 bits of a whole number of milliseconds; a count too large for
 // any integer, or no number at all, waits nothing.
