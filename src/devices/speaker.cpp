@@ -44,6 +44,11 @@ void SDLCALL fill(void *, Uint8 *stream, int len) {
 }
 
 bool devopen() {
+  // another module's SDL_Quit closes the device under us: open it again
+  if (Dev && !SDL_WasInit(SDL_INIT_AUDIO)) {
+    Dev = 0;
+    Tried = false;
+  }
   if (Dev) return true;
   if (Tried) return false;
   Tried = true;

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "devices/speaker.h"
 #include "lisp.h"
 
@@ -203,6 +205,20 @@ TEST_F(Speaker, WithoutAnAudioDeviceTheBeepStillTakesItsTime) {
   EXPECT_GE(waited, 0.3);
   EXPECT_LT(waited, 2.5);
   EXPECT_FALSE(spkon(440, 10));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Speaker, SoundsAgainAfterSDLWasShutDown) {
+  EXPECT_EQ(run("(beep 100 500)"), "500");
+  SDL_Quit();  // what closing the screen may do
+  std::remove(file.c_str());
+  EXPECT_EQ(run("(beep 120 500)"), "500");
+  std::vector<Tone> got = tones(recording());
+  ASSERT_EQ(got.size(), 1u) << "the device was opened again";
+  EXPECT_EQ(got[0].count, static_cast<size_t>(SPKRATE) * 120 / 1000);
 }
 
 }  // namespace
