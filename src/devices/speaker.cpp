@@ -93,10 +93,13 @@ void spkoff() {
 }
 
 void spkend() {
-  if (Dev) {
+  if (Dev && SDL_WasInit(SDL_INIT_AUDIO)) {
     SDL_CloseAudioDevice(Dev);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+  // SDL keeps per-thread state (its error text) that only SDL_Quit on this
+  // thread gives back; it is ours to call once no other part uses SDL
+  if (Tried && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   Dev = 0;
   Tried = false;
 }

@@ -13,7 +13,9 @@ enum { SPKRATE = 44100, SPKLEVEL = 6000 };
 bool spkon(uint16_t hz, uint16_t ms);
 // Tone off at once.
 void spkoff();
-// Closes the audio device; the next tone opens it again.
+// Closes the audio device (and SDL, when nothing else uses it); the next
+// tone opens it again. Called with the clock's stop at shutdown, on the
+// interpreter's thread.
 void spkend();
 
 // beep's settings, kept between calls: the length in milliseconds (1000 at
