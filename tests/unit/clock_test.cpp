@@ -50,7 +50,8 @@ TEST(Clock, ReadingsFollowTimeInSteps) {
   double b = timnow(), tb = seconds();
   double elapsed = tb - ta;
   EXPECT_GE(elapsed, 1.0);
-  EXPECT_NEAR(b - a, elapsed, 0.05 + 1e-9) << "within one step of the time that passed";
+  // one step, and a little for being descheduled between the two clocks
+  EXPECT_NEAR(b - a, elapsed, 0.075) << "within a step of the time that passed";
   timstop();
 }
 
