@@ -17,6 +17,7 @@ PACKAGES=(
   libpng-dev
   fonts-misaki
   # tools the device tests drive: recorded sound, a MIDI player, a display
+  python3
   sox
   timidity
   xvfb

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "../core/interrupt.h"
+#include "speaker.h"
 
 namespace {
 
@@ -36,7 +37,12 @@ double timnow() {
   return static_cast<int32_t>(static_cast<int64_t>(timticks()) * 50) / 1000.0;
 }
 
-void timstop() { running = false; }
+// The machine's timing services stop together: the speaker, whose tones
+// are timed by them, is closed as well.
+void timstop() {
+  running = false;
+  spkend();
+}
 
 bool timsleep(uint32_t ms) {
   // short slices, so the interrupt flag ends the wait at once even when no

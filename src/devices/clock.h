@@ -7,7 +7,8 @@
 // The clock reading in seconds, in steps of 0.05; starts the clock (at 0)
 // when it is not running.
 double timnow();
-// Stops the clock; the next timnow starts it again from 0.
+// Stops the clock and closes the speaker; the next timnow starts the clock
+// again from 0.
 void timstop();
 // The tick counter: ticks since the clock started, -1 while it is stopped.
 int32_t timticks();

@@ -78,3 +78,17 @@ void conreclaim();
 // window can be redrawn and its events taken while the prompt waits.
 // nullptr (the default) when nothing needs it.
 extern void (*Conidle)();
+
+// Direct console input and output, the console's port. conrawon puts a
+// terminal on standard input into raw mode (no line editing, no echo, the
+// Return key as CR; Ctrl-C still interrupts) and conrawoff gives it back as
+// it was, also at exit if a caller never does.
+void conrawon();
+void conrawoff();
+// One byte of direct console input without waiting: bytes the console has
+// already read ahead come first (in the interpreter's Shift-JIS). -1 when
+// no byte is waiting, -2 when the input has ended.
+int conkey();
+// Writes bytes straight to the console, converted as Conout converts them,
+// and flushes them.
+void conputraw(const char *bytes, size_t n);

@@ -1,0 +1,105 @@
+// speaker.cpp - the tone is made in SDL's audio callback: a square wave
+// that flips each time its phase passes the sample rate (so its frequency
+// is exact on average), for a set number of samples, so that the sound
+// lasts the length asked whatever the scheduling.
+#include "speaker.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace {
+
+SDL_AudioDeviceID Dev;
+bool Tried;  // the device was asked for since the last spkend
+
+// Shared with the callback, which runs on SDL's audio thread and holds the
+// device's lock meanwhile: twice the tone's pitch (0: silence) and the
+// samples it has left.
+uint32_t Step;
+uint32_t Left;
+uint32_t Phase;
+int16_t Level = SPKLEVEL;
+
+void SDLCALL fill(void *, Uint8 *stream, int len) {
+  int16_t *out = reinterpret_cast<int16_t *>(stream);
+  int n = len / static_cast<int>(sizeof(int16_t));
+  for (int i = 0; i < n; ++i) {
+    if (Left == 0) {
+      out[i] = 0;
+      continue;
+    }
+    --Left;
+    if (Step == 0) {
+      out[i] = 0;
+      continue;
+    }
+    Phase += Step;
+    if (Phase >= SPKRATE) {
+      Phase -= SPKRATE;
+      Level = static_cast<int16_t>(-Level);
+    }
+    out[i] = Level;
+  }
+}
+
+bool devopen() {
+  // another module's SDL_Quit closes the device under us: open it again
+  if (Dev && !SDL_WasInit(SDL_INIT_AUDIO)) {
+    Dev = 0;
+    Tried = false;
+  }
+  if (Dev) return true;
+  if (Tried) return false;
+  Tried = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want = {};
+  want.freq = SPKRATE;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = fill;
+  SDL_AudioSpec have;
+  Dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!Dev) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  SDL_PauseAudioDevice(Dev, 0);
+  static bool hooked;
+  if (!hooked) hooked = atexit(spkend) == 0;
+  return true;
+}
+
+}  // namespace
+
+bool spkon(uint16_t hz, uint16_t ms) {
+  if (!devopen()) return false;
+  uint32_t step = hz > SPKRATE / 2 ? 0 : 2u * hz;
+  uint32_t count = static_cast<uint32_t>((static_cast<uint64_t>(ms) * SPKRATE + 500) / 1000);
+  SDL_LockAudioDevice(Dev);
+  Phase = 0;
+  Step = step;
+  Left = count;
+  SDL_UnlockAudioDevice(Dev);
+  return true;
+}
+
+void spkoff() {
+  if (!Dev) return;
+  SDL_LockAudioDevice(Dev);
+  Left = 0;
+  SDL_UnlockAudioDevice(Dev);
+}
+
+void spkend() {
+  if (Dev && SDL_WasInit(SDL_INIT_AUDIO)) {
+    SDL_CloseAudioDevice(Dev);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  // SDL keeps per-thread state (its error text) that only SDL_Quit on this
+  // thread gives back; it is ours to call once no other part uses SDL
+  if (Tried && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  Dev = 0;
+  Tried = false;
+}
