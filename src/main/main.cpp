@@ -31,7 +31,15 @@ static const char usage[] =
     "  TAV_AUX      device or file behind handle 3, AUX (default /dev/null)\n"
     "  TAV_PRN      file behind handle 4, PRN (default /dev/null)\n"
     "  TZ           time zone of time, timef, timev (unset: UTC+9)\n"
-    "  SHELL        shell started by (shell) (default /bin/sh)\n";
+    "  SHELL        shell started by (shell) (default /bin/sh)\n"
+    "  TAV_SCREEN   PNG file the graphics screen is saved to when it closes\n"
+    "  TAV_DISPLAY  none: draw without a window (no mouse)\n"
+    "  TAV_SCALE    whole pixels per screen pixel in the window (default 2)\n"
+    "  TAV_PORT1    serial device of port 1 (default /dev/ttyS0)\n"
+    "  TAV_PORT2    serial device of port 2 (port 2 exists only when set)\n"
+    "  TAV_PORT3    serial device of port 3 (port 3 exists only when set)\n"
+    "  TAV_MIDI     MIDI device, FIFO or file the MIDI data bytes go to\n"
+    "  TAV_MIDI_FILE  Standard MIDI File the MIDI output is recorded to\n";
 
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; i++) {
