@@ -173,6 +173,11 @@ bool winopen() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A 640 x 400 picture needs no graphics card: drawn by SDL itself it is
+  // the same on every display, a remote one too, and loads no GL driver.
+  // SDL_RENDER_DRIVER in the environment still chooses another renderer.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   W.scale = winscale(getenv("TAV_SCALE"));
   if (!makewindow(W.scale)) {

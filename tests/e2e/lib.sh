@@ -5,6 +5,7 @@ set -u
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tav-e2e.XXXXXX")
 XVFB_PID=
 PROG_PID=
+PROG_RC=0
 PROBE=
 
 fail() {
@@ -23,6 +24,13 @@ stop_prog() {
     PROG_RC=$?
     PROG_PID=
   fi
+}
+
+# Closes the program's input and fails unless it then ended by itself with
+# exit code 0 (under the sanitizers, a leak or a fault fails here).
+finish_prog() {
+  stop_prog
+  ((PROG_RC == 0)) || fail "the program ended with exit code $PROG_RC"
 }
 
 cleanup() {
@@ -52,12 +60,17 @@ start_display() {
   [[ -s $WORK/display ]] || fail "Xvfb gave no display number"
   export DISPLAY=":$(tr -dc 0-9 <"$WORK/display")"
   unset WAYLAND_DISPLAY TAV_DISPLAY TAV_SCALE
+  # No session bus here: an address that leads nowhere keeps libdbus (which
+  # SDL asks for one) from trying to start a bus through the X display.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus"
 }
 
 # Runs the command with standard input from a FIFO kept open on fd 7.
 start_prog() {
   rm -f "$WORK/in" "$WORK/out" "$WORK/err"
   mkfifo "$WORK/in"
+  : >"$WORK/out"
+  : >"$WORK/err"
   "$@" <"$WORK/in" >"$WORK/out" 2>"$WORK/err" &
   PROG_PID=$!
   exec 7>"$WORK/in"

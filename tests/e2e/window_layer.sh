@@ -10,7 +10,7 @@ start_display
 
 # No display offered: nothing opens and there is no mouse.
 for env in "TAV_DISPLAY=none" "DISPLAY=" "-u DISPLAY"; do
-  got=$(printf 'open\nmouse\nisopen\n' | env $env "$HARNESS" 2>&1)
+  got=$(printf 'open\nmouse\nisopen\n' | env $env "$HARNESS" 2>&1)  || fail "with $env the harness failed: $got"
   [[ $got == $'open 0\nmouse none\nisopen 0 idle 0' ]] || fail "with $env: $got"
 done
 
@@ -94,7 +94,7 @@ wait_out '^burst [0-9]+ closed$' 150
 window_gone
 ask isopen
 [[ $ANSWER == "isopen 0 idle 0" ]] || fail "after closing in a loop: $ANSWER"
-stop_prog
+finish_prog
 
 # TAV_SCALE: 3 makes 1920 x 1200 with 3 x 3 squares; bad values give 2.
 export TAV_SCALE=3
@@ -111,7 +111,7 @@ expect_pixel $((WX + 33)) $((WY + 32)) 000000
 expect_pixel $((WX + 29)) $((WY + 30)) 000000
 xdotool mousemove $((WX + 3 * 200 + 2)) $((WY + 3 * 100))
 ask_until mouse "mouse 0 0 200 100"
-stop_prog
+finish_prog
 for bad in 0 9 -1 x 2.5 ""; do
   export TAV_SCALE=$bad
   start_prog "$HARNESS"
@@ -119,7 +119,7 @@ for bad in 0 9 -1 x 2.5 ""; do
   find_window
   window_geometry
   ((WW == 1280 && WH == 800)) || fail "TAV_SCALE='$bad' should fall back to 2, gave $WW x $WH"
-  stop_prog
+  finish_prog
   window_gone
 done
 echo "window layer: all checks passed"
