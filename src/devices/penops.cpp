@@ -1,21 +1,163 @@
-// penops.cpp - the pen builtins (placeholder until the screen is built).
+// penops.cpp - the pen builtins: shapes, colours, styles and positions of
+// the pens, drawing them, the scale, the mouse, closing the screen.
+//
+// None of them reports an error: a bad pen number gives unk silently.
+#include <cmath>
+
 #include "../builtins/builtins.h"
+#include "../core/cells.h"
+#include "../core/strings.h"
+#include "../lisp/eval.h"
 #include "pen.h"
 
-Value lsppenbox(Value, Value *) { return basnotyet(149); }
-Value lsppencircle(Value, Value *) { return basnotyet(150); }
-Value lsppenline(Value, Value *) { return basnotyet(151); }
-Value lsppentext(Value, Value *) { return basnotyet(152); }
-Value lsppencolor(Value, Value *) { return basnotyet(153); }
-Value lsppenstyle(Value, Value *) { return basnotyet(154); }
-Value lsppenmove(Value, Value *) { return basnotyet(155); }
-Value lsppendraw(Value, Value *) { return basnotyet(156); }
-Value lsppenmax(Value, Value *) { return basnotyet(157); }
-Value lsppenmlb(Value, Value *) { return basnotyet(158); }
-Value lsppenmrb(Value, Value *) { return basnotyet(159); }
-Value lsppenmxp(Value, Value *) { return basnotyet(160); }
-Value lsppenmyp(Value, Value *) { return basnotyet(161); }
-Value lsppenmset(Value, Value *) { return basnotyet(162); }
-Value lsppenclear(Value, Value *) { return basnotyet(163); }
+namespace {
 
-void penend() {}
+// a number (or location) naming a pen, read in 16 bits
+PenRecord *penof(Value v) {
+  if (valtag(v) != NUMBER && valtag(v) != LOC) return nullptr;
+  return penrec(val16(v));
+}
+
+inline bool isnumber(Value v) { return valtag(v) == NUMBER || valtag(v) == LOC; }
+
+// a numeric argument counts unless it is empty, nil or unk
+inline bool given(Value v) { return valtag(v) >= TRUE && valtag(v) <= 14; }
+
+Value shape(Value args, Value *temps, int16_t kind, bool square) {
+  Value a[8];
+  evalargs(a, args, temps);
+  PenRecord *p = penof(a[0]);
+  if (!p) return UNKNOWN;
+  p->kind = kind;
+  if (given(a[1])) {
+    p->width = celtoreal(a[1]);
+    if (square && a[2] == NIL) p->height = p->width;
+  }
+  if (given(a[2])) p->height = celtoreal(a[2]);
+  return TRUE;
+}
+
+void move(PenRecord *p, const Value *a) {
+  bool absolute = a[3] == TRUE;
+  if (given(a[1])) p->x = celtoreal(a[1]) + (absolute ? 0.0 : p->x);
+  if (given(a[2])) p->y = celtoreal(a[2]) + (absolute ? 0.0 : p->y);
+}
+
+Value boolean(bool b) { return b ? TRUE : NIL; }
+
+}  // namespace
+
+Value lsppenbox(Value args, Value *temps) { return shape(args, temps, 'B', true); }
+Value lsppencircle(Value args, Value *temps) { return shape(args, temps, 'C', true); }
+Value lsppenline(Value args, Value *temps) { return shape(args, temps, 'L', false); }
+
+Value lsppentext(Value args, Value *temps) {
+  Value a[8];
+  evalargs(a, args, temps);
+  PenRecord *p = penof(a[0]);
+  if (!p) return UNKNOWN;
+  p->kind = 'T';
+  char text[sizeof p->text];
+  if (basnametext(a[1], text, (int)sizeof text))
+    for (size_t i = 0; i < sizeof text; i++) p->text[i] = text[i];
+  return TRUE;
+}
+
+Value lsppencolor(Value args, Value *temps) {
+  Value a[8];
+  evalargs(a, args, temps);
+  PenRecord *p = penof(a[0]);
+  if (!p) return UNKNOWN;
+  if (isnumber(a[1])) {
+    penini();
+    int16_t c = val16(a[1]);
+    if (c <= Penstate.maxcolour) p->colour = c;
+  }
+  return TRUE;
+}
+
+Value lsppenstyle(Value args, Value *temps) {
+  Value a[8];
+  evalargs(a, args, temps);
+  PenRecord *p = penof(a[0]);
+  if (!p) return UNKNOWN;
+  if (isnumber(a[1])) p->style = val16(a[1]);
+  return TRUE;
+}
+
+Value lsppenmove(Value args, Value *temps) {
+  Value a[8];
+  evalargs(a, args, temps);
+  PenRecord *p = penof(a[0]);
+  if (!p) return UNKNOWN;
+  move(p, a);
+  return TRUE;
+}
+
+Value lsppendraw(Value args, Value *temps) {
+  Value a[8];
+  evalargs(a, args, temps);
+  if (!isnumber(a[0])) {
+    penini();
+    return TRUE;
+  }
+  PenRecord *p = penof(a[0]);
+  if (!p) return UNKNOWN;
+  move(p, a);
+  penplot(p);
+  return TRUE;
+}
+
+// A width that would make the scale infinite, zero or not a number leaves
+// it as it is.
+Value lsppenmax(Value args, Value *temps) {
+  Value a[8];
+  evalargs(a, args, temps);
+  if (given(a[0])) {
+    penini();
+    double scale = Penstate.maxx / celtoreal(a[0]);
+    if (std::isfinite(scale) && scale != 0.0) Penstate.scale = scale;
+  }
+  return celfromreal(Penstate.maxx / Penstate.scale);
+}
+
+Value lsppenmlb(Value, Value *) {
+  if (!Penstate.mouse) return NIL;
+  penmousecall(3);
+  return boolean(Penmouse.ax != 0);
+}
+
+Value lsppenmrb(Value, Value *) {
+  if (!Penstate.mouse) return NIL;
+  penmousecall(3);
+  return boolean(Penmouse.bx != 0);
+}
+
+Value lsppenmxp(Value, Value *) {
+  if (!Penstate.mouse) return NIL;
+  penmousecall(3);
+  return celfromreal(Penmouse.cx / Penstate.scale);
+}
+
+Value lsppenmyp(Value, Value *) {
+  if (!Penstate.mouse) return NIL;
+  penmousecall(3);
+  return celfromreal((uint16_t)(Penstate.maxy - Penmouse.dx) / Penstate.scale);
+}
+
+Value lsppenmset(Value args, Value *temps) {
+  if (!Penstate.mouse) return NIL;
+  Value a[8];
+  evalargs(a, args, temps);
+  if (given(a[1])) Penmouse.cx = (uint16_t)penpixel(celtoreal(a[1]) * Penstate.scale);
+  if (given(a[2])) Penmouse.dx = (uint16_t)(Penstate.maxy - penpixel(celtoreal(a[2]) * Penstate.scale));
+  penmousecall(4);
+  Penstate.shown = a[0] == TRUE;
+  penmousecall(Penstate.shown ? 1 : 2);
+  return TRUE;
+}
+
+Value lsppenclear(Value, Value *) {
+  penend();
+  return TRUE;
+}

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "devices/png.h"
 #include "transcript.h"
 
 namespace tt {
@@ -18,6 +19,8 @@ namespace {
 // shown whole
 constexpr size_t outLimit = 4u << 10;
 constexpr size_t errLimit = 256u << 10;
+// the most pixels a compared picture may have
+constexpr int32_t pictureLimit = 4 << 20;
 
 // the length of a valid UTF-8 sequence at s[i] (2 to 4), or 0
 size_t utf8Length(std::string_view s, size_t i) {
@@ -214,6 +217,35 @@ struct Checker {
             failure("file " + f.path + " (line " + std::to_string(f.line) + "): exists after the run");
     }
 
+    // pictures are compared by their decoded pixels, so two encodings of one
+    // picture pass
+    void picture(const Picture &p) {
+        std::string where = "picture " + p.path + " (line " + std::to_string(p.line) + ")";
+        std::vector<uint32_t> want(pictureLimit), got(pictureLimit);
+        int ww = 0, wh = 0, gw = 0, gh = 0;
+        if (!pngload(p.golden.c_str(), want.data(), pictureLimit, &ww, &wh)) {
+            failure(where + ": the golden picture " + p.golden + " can't be read");
+            return;
+        }
+        if (!pngload((dir + "/" + p.path).c_str(), got.data(), pictureLimit, &gw, &gh)) {
+            failure(where + ": missing after the run, or not a PNG file");
+            return;
+        }
+        if (gw != ww || gh != wh) {
+            failure(where + ": " + std::to_string(gw) + " x " + std::to_string(gh) + " pixels, the golden " +
+                    std::to_string(ww) + " x " + std::to_string(wh));
+            return;
+        }
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < (size_t)ww * wh; i++)
+            if (want[i] != got[i] && differ++ == 0) first = i;
+        if (differ == 0) return;
+        char text[160];
+        std::snprintf(text, sizeof text, ": %zu pixels differ from %s; the first at x %zu, y %zu: expected %06X, actual %06X",
+                      differ, p.golden.c_str(), first % ww, first / ww, (unsigned)want[first], (unsigned)got[first]);
+        failure(where + text);
+    }
+
     void run() {
         status();
         sanitizers();
@@ -223,6 +255,7 @@ struct Checker {
         if (c.noerr && !r.err.empty()) failure("stderr: expected empty, actual " + quoted(r.err, errLimit));
         for (auto &f : c.expects) expectedFile(f);
         for (auto &f : c.absents) absentFile(f);
+        for (auto &p : c.pictures) picture(p);
         if (!ok && r.unsentInput)
             report += "  (" + std::to_string(r.unsentInput) + " bytes of input were never written: " +
                       (r.heldBack ? "they waited for an interrupt that never completed"

@@ -94,6 +94,10 @@ int main(int argc, char **argv) {
         std::printf("%s:%d: malformed transcript: %s\n", argv[2], e->line, e->message.c_str());
         return 2;
     }
+    // golden pictures are named from the transcript's directory
+    fs::path base = fs::absolute(fs::path(argv[2])).parent_path();
+    for (auto &c : cases)
+        for (auto &p : c.pictures) p.golden = (base / p.golden).lexically_normal().string();
     // a write to an interpreter that already exited must not end the runner
     std::signal(SIGPIPE, SIG_IGN);
     int run = 0, failed = 0;

@@ -204,6 +204,18 @@ struct Parser {
             c.absents.push_back(std::move(f));
             return true;
         }
+        if (key == "picture") {
+            Picture pic;
+            pic.line = lineNo();
+            size_t blank = value.find(' ');
+            if (blank == std::string::npos) return fail("picture: needs a file and a golden picture");
+            if (!path(value.substr(0, blank), pic.path) || !unesc(value.substr(blank + 1), pic.golden))
+                return false;
+            if (pic.golden.empty() || pic.golden[0] == '/')
+                return fail("picture: the golden picture is a path relative to the transcript");
+            c.pictures.push_back(std::move(pic));
+            return true;
+        }
         if (key == "stdin") {
             std::string bytes;
             if (!unesc(value, bytes)) return false;

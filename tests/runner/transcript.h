@@ -22,6 +22,15 @@ struct FileBytes {
 };
 
 // one "env:" line; no value means the variable is removed
+// a "picture:" line: after the run the PNG file path shows the pixels of
+// the PNG golden (relative to the transcript's directory until main makes
+// it absolute)
+struct Picture {
+    std::string path;
+    std::string golden;
+    int line = 0;
+};
+
 struct EnvSetting {
     std::string name;
     std::optional<std::string> value;
@@ -64,6 +73,7 @@ struct Case {
     std::optional<std::string> wholeStdout;  // "stdout:" replaces the segments
     std::vector<FileBytes> expects;
     std::vector<FileBytes> absents;  // only path and line are used
+    std::vector<Picture> pictures;
 };
 
 struct ParseError {
