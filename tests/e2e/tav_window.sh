@@ -79,17 +79,20 @@ expect "(penmlb) (penmxp)" "nil nil"
 [[ $(head -c 8 "$TAV_SCREEN" 2>/dev/null | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
   fail "closing the window did not close the screen (no picture saved in TAV_SCREEN)"
 
-# Drawing opens it again; a drawing loop that only stops when the mouse is
-# gone ends once the window is closed under it.
+# Drawing opens it again. Closed in the middle of a drawing loop, the screen
+# closes there and then; the loop's next pendraw opens it anew, which resets
+# the pen scale, and that ends the loop.
 send "(pendraw 0)"
 find_window
 expect_pixel $(at 70 354) FF5555
-send "(loop (pendraw 0) (if (null (penmxp)) (return 'closed)))"
+OLD=$WIN
+expect "(penmax 100)" 100
+send "(loop (pendraw 0) (if (= (penmax) 639) (return 'closed)))"
 sleep 0.5
-"$PROBE" close "$WIN"
+grep -q 'closed$' "$WORK/out" && fail "the drawing loop ended before the window was closed"
+"$PROBE" close "$OLD"
 wait_out '^(.*TAV.* )?closed$' 150
-window_gone
-
+find_window  # the display may give the new window the old one's id
 send "(bye)"
 finish_prog
 echo "tav window: all checks passed"
