@@ -178,6 +178,9 @@ bool winopen() {
   // SDL_RENDER_DRIVER in the environment still chooses another renderer.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Only a desktop's display counts: SDL's offscreen driver would give an
+  // invisible window that still claimed a mouse.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   W.scale = winscale(getenv("TAV_SCALE"));
   if (!makewindow(W.scale)) {

@@ -47,10 +47,12 @@ need() {
 }
 
 # Starts Xvfb on a display number it finds free itself, and points DISPLAY
-# at it; WAYLAND_DISPLAY is cleared so only this display is seen.
+# at it; WAYLAND_DISPLAY is cleared so only this display is seen. -noreset:
+# a desktop always has other clients, but here the program is often the only
+# one, and a server resetting as it leaves refuses it coming straight back.
 start_display() {
   need Xvfb xdotool
-  Xvfb -displayfd 3 -screen 0 2400x1500x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 2400x1500x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [[ -s $WORK/display ]] && break
