@@ -16,6 +16,9 @@ PACKAGES=(
   libfreetype-dev
   libpng-dev
   fonts-misaki
+  # the window test's own probe of the X display
+  libx11-dev
+  libxfixes-dev
   # tools the device tests drive: recorded sound, a MIDI player, a display
   python3
   sox
