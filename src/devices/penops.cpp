@@ -121,27 +121,31 @@ Value lsppenmax(Value args, Value *temps) {
   return celfromreal(Penstate.maxx / Penstate.scale);
 }
 
-Value lsppenmlb(Value, Value *) {
-  if (!Penstate.mouse) return NIL;
+// The mouse's status into the block; false without a mouse, also when the
+// window was closed while its events were taken for the query.
+static bool querymouse() {
+  if (!Penstate.mouse) return false;
   penmousecall(3);
+  return Penstate.mouse;
+}
+
+Value lsppenmlb(Value, Value *) {
+  if (!querymouse()) return NIL;
   return boolean(Penmouse.ax != 0);
 }
 
 Value lsppenmrb(Value, Value *) {
-  if (!Penstate.mouse) return NIL;
-  penmousecall(3);
+  if (!querymouse()) return NIL;
   return boolean(Penmouse.bx != 0);
 }
 
 Value lsppenmxp(Value, Value *) {
-  if (!Penstate.mouse) return NIL;
-  penmousecall(3);
+  if (!querymouse()) return NIL;
   return celfromreal(Penmouse.cx / Penstate.scale);
 }
 
 Value lsppenmyp(Value, Value *) {
-  if (!Penstate.mouse) return NIL;
-  penmousecall(3);
+  if (!querymouse()) return NIL;
   return celfromreal((uint16_t)(Penstate.maxy - Penmouse.dx) / Penstate.scale);
 }
 

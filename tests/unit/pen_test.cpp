@@ -20,6 +20,7 @@ struct FakeWindow {
   bool left = false, right = false;
   int x = 0, y = 0;
   int presents = 0;
+  bool closeonquery = false;  // the next mouse query finds the window closed
   std::vector<std::string> log;
 };
 FakeWindow fake;
@@ -40,6 +41,11 @@ void fakepresent(const uint8_t *pixels, const uint32_t *palette) {
   fake.presents++;
 }
 bool fakemouse(bool *left, bool *right, int *x, int *y) {
+  if (fake.closeonquery) {
+    // the user closed the window: taking its events closes the screen
+    fake.closeonquery = false;
+    penend();
+  }
   if (!fake.open) return false;
   *left = fake.left, *right = fake.right, *x = fake.x, *y = fake.y;
   return true;
@@ -353,6 +359,18 @@ TEST_F(Pen, TheWindowClosedFromOutsideEndsTheScreen) {
   penend();
   EXPECT_FALSE(fake.open);
   EXPECT_EQ(run("(penmxp)"), "nil");
+}
+
+TEST_F(Pen, TheWindowClosedDuringAQueryGivesNilAtOnce) {
+  const char *queries[] = {"(penmlb)", "(penmrb)", "(penmxp)", "(penmyp)"};
+  for (const char *q : queries) {
+    withmouse();
+    run("(pendraw 'open)");
+    fake.x = 300, fake.y = 100, fake.left = fake.right = true;
+    fake.closeonquery = true;
+    EXPECT_EQ(run(q), "nil") << q;
+    EXPECT_FALSE(fake.open) << q;
+  }
 }
 
 }  // namespace
