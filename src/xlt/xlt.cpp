@@ -6,14 +6,20 @@
 // left, side entry and right ("%04X" each), then the positions of the key
 // and the data entries in the text file ("%06lX" each). Fields are read
 // strictly: exactly their digits, either case; anything else is a broken
-// record. Writes go through stdio in the order of the operation, and a
-// record that names texts is written only after the texts were flushed, so
-// an interrupted process never leaves a record pointing at bytes the text
-// file does not have.
+// record. Records and texts are read and written at their positions
+// (pread, pwrite) in the order of the operation, so every write is in the
+// operating system's hands when its call returns and a record that names
+// texts is written only after them: an interrupted process never leaves a
+// record pointing at bytes the text file does not have. The routines that
+// read through the stream (the reports' path) are followed by fflush, so
+// the stream never holds bytes of its own.
 #include "xlt.h"
 
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,12 +61,50 @@ int32_t hexfield(const char *p, int n) {
   return v;
 }
 
+// bytes at a position of a file; the count read (short at the end)
+ssize_t rawread(FILE *f, void *buf, size_t n, int64_t pos) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = pread(fileno(f), (char *)buf + got, n - got, (off_t)(pos + (int64_t)got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += (size_t)r;
+  }
+  return (ssize_t)got;
+}
+
+// the pieces written one after the other from a position; false when any
+// byte could not be written
+bool rawwrite(FILE *f, struct iovec *v, int count, int64_t pos) {
+  while (count > 0) {
+    ssize_t w = pwritev(fileno(f), v, count, (off_t)pos);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    pos += w;
+    while (count > 0 && (size_t)w >= v->iov_len) {
+      w -= (ssize_t)v->iov_len;
+      v++;
+      count--;
+    }
+    if (count > 0) {
+      v->iov_base = (char *)v->iov_base + w;
+      v->iov_len -= (size_t)w;
+    }
+  }
+  return true;
+}
+
+bool rawput(FILE *f, const void *bytes, size_t n, int64_t pos) {
+  struct iovec v = {const_cast<void *>(bytes), n};
+  return rawwrite(f, &v, 1, pos);
+}
+
 // the 28 field bytes of record n; false when they are not all there or
 // not all hexadecimal
 bool readfields(XltSlot *s, int16_t n, XltFields *f) {
   char buf[28];
-  if (fseek(s->nodes, (long)XLTRECBYTES * n, SEEK_SET) != 0) return false;
-  if (fread(buf, 1, sizeof buf, s->nodes) != sizeof buf) return false;
+  if (rawread(s->nodes, buf, sizeof buf, (int64_t)XLTRECBYTES * n) != (ssize_t)sizeof buf)
+    return false;
   int32_t v[6];
   static const int widths[6] = {4, 4, 4, 4, 6, 6};
   for (int i = 0, at = 0; i < 6; at += widths[i], i++)
@@ -74,22 +118,43 @@ bool readfields(XltSlot *s, int16_t n, XltFields *f) {
   return true;
 }
 
-// the 28 field bytes at the stream's position
-void writefields(FILE *f, const XltNode *q) {
-  fprintf(f, "%04X%04X%04X%04X%06lX%06lX", (unsigned)(uint16_t)q->u, (unsigned)(uint16_t)q->l,
-          (unsigned)(uint16_t)q->d, (unsigned)(uint16_t)q->r, (unsigned long)q->keypos,
-          (unsigned long)q->datapos);
+// the 28 field bytes of a record, and CR LF and the end mark after them
+// (31 bytes in all) for a new last record
+void formatfields(char out[32], const XltNode *q) {
+  snprintf(out, 32, "%04X%04X%04X%04X%06lX%06lX\r\n\x1A", (unsigned)(uint16_t)q->u,
+           (unsigned)(uint16_t)q->l, (unsigned)(uint16_t)q->d, (unsigned)(uint16_t)q->r,
+           (unsigned long)(q->keypos & 0xFFFFFF), (unsigned long)(q->datapos & 0xFFFFFF));
+}
+
+bool writefields(XltSlot *s, int16_t n, const XltNode *q) {
+  char buf[32];
+  formatfields(buf, q);
+  return rawput(s->nodes, buf, 28, (int64_t)XLTRECBYTES * n);
+}
+
+// a text's entry, prefix, bytes and CR LF, at a position; the end mark
+// after it when it goes to the end
+bool writetext(XltSlot *s, int16_t str, int32_t pos, bool append) {
+  const uint8_t *t = nstptr(str);
+  if (!t) return false;
+  int32_t len = nstlen(str);
+  uint8_t prefix[8];
+  int plen = estprefix(len, prefix);
+  char tail[] = "\r\n\x1A";
+  struct iovec v[3] = {{prefix, (size_t)plen}, {const_cast<uint8_t *>(t), (size_t)len},
+                       {tail, append ? 3u : 2u}};
+  return rawwrite(s->texts, v, 3, pos);
 }
 
 // a file's length and whether its last byte is the end mark
 void measure(FILE *f, int32_t *bytes, bool *endmark) {
   *bytes = 0;
   *endmark = false;
-  if (fseek(f, 0L, SEEK_END) != 0) return;
-  long end = ftell(f);
-  if (end <= 0 || end > 0x7FFFFFFFL) return;
-  *bytes = (int32_t)end;
-  if (fseek(f, -1L, SEEK_END) == 0) *endmark = getc(f) == 0x1A;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || st.st_size <= 0 || st.st_size > 0x7FFFFFFFL) return;
+  *bytes = (int32_t)st.st_size;
+  unsigned char last = 0;
+  *endmark = rawread(f, &last, 1, st.st_size - 1) == 1 && last == 0x1A;
 }
 
 void measureall(XltSlot *s) {
@@ -315,14 +380,14 @@ int16_t xltred(int16_t x, int32_t n, XltNode *q) {
     seekfail("xltred");
     return -1;
   }
-  XltText key, data;
+  XltText kt, dt;
   XltFields f;
-  if (xltcacheget(s, (int16_t)n, &f, &key, &data)) {
+  if (xltcacheget(s, (int16_t)n, &f, &kt, &dt)) {
     fromfields(q, (int16_t)n, f);
-    q->keybytes = key.bytes;
-    q->keylen = key.len;
-    q->databytes = data.bytes;
-    q->datalen = data.len;
+    q->keybytes = kt.bytes;
+    q->keylen = kt.len;
+    q->databytes = dt.bytes;
+    q->datalen = dt.len;
     q->placed = false;
     return n;
   }
@@ -330,21 +395,25 @@ int16_t xltred(int16_t x, int32_t n, XltNode *q) {
     xltbroken();
     return -1;
   }
-  if (xltcachefill(s, (int16_t)n, f, &key, &data)) {
+  if (xltcachefill(s, (int16_t)n, f, &kt, &dt)) {
     fromfields(q, (int16_t)n, f);
-    q->keybytes = key.bytes;
-    q->keylen = key.len;
-    q->databytes = data.bytes;
-    q->datalen = data.len;
+    q->keybytes = kt.bytes;
+    q->keylen = kt.len;
+    q->databytes = dt.bytes;
+    q->datalen = dt.len;
     q->placed = false;
     return n;
   }
   // texts the cache cannot take are read as they are, with their reports
-  if (nstfef(q->key, s->texts, f.keypos) < 0) {
+  int16_t key = nstfef(q->key, s->texts, f.keypos);
+  fflush(s->texts);
+  if (key < 0) {
     errshow("xltred", "名前が読めない", "can't read name");
     return -1;
   }
-  if (nstfef(q->data, s->texts, f.datapos) < 0) {
+  int16_t data = nstfef(q->data, s->texts, f.datapos);
+  fflush(s->texts);
+  if (data < 0) {
     errshow("xltred", "内容が読めない", "can't read content");
     return -1;
   }
@@ -385,27 +454,24 @@ int16_t xltnew(int16_t x, XltNode *q) {
     full("xltnew");
     return -1;
   }
-  int32_t kp = nsttef(q->key, s->texts, -1);
-  if (kp < 0) {
+  if (!writetext(s, q->key, keyat, true)) {
     errshow("xltnew", "名前が書けない", "can't write name");
     return -1;
   }
-  s->textbytes = kp + entrybytes(q->key) + 1;
-  int32_t dp = nsttef(q->data, s->texts, -1);
-  if (dp < 0) {
+  s->textbytes = dataat + 1;
+  if (!writetext(s, q->data, dataat, true)) {
     errshow("xltnew", "内容が書けない", "can't write content");
     return -1;
   }
-  s->textbytes = dp + entrybytes(q->data) + 1;
-  fflush(s->texts);
-  if (fseek(s->nodes, (long)XLTRECBYTES * n, SEEK_SET) != 0) {
+  s->textbytes = dataat + entrybytes(q->data) + 1;
+  q->keypos = keyat;
+  q->datapos = dataat;
+  char rec[32];
+  formatfields(rec, q);
+  if (!rawput(s->nodes, rec, 31, (int64_t)XLTRECBYTES * n)) {
     seekfail("xltnew");
     return -1;
   }
-  q->keypos = kp;
-  q->datapos = dp;
-  writefields(s->nodes, q);
-  fputs("\r\n\x1A", s->nodes);
   s->nodebytes = (n + 1) * XLTRECBYTES + 1;
   q->node = (int16_t)n;
   xltcachenew(s, q->node, fieldsof(q), q->key, q->data);
@@ -415,11 +481,10 @@ int16_t xltnew(int16_t x, XltNode *q) {
 int16_t xltpuc(int16_t x, int16_t n, XltNode *q) {
   if (xltchk(x) != 0) return -1;
   XltSlot *s = &table[x];
-  if (n < 0 || n >= xltcount(x) || fseek(s->nodes, (long)XLTRECBYTES * n, SEEK_SET) != 0) {
+  if (n < 0 || n >= xltcount(x) || !writefields(s, n, q)) {
     seekfail("xltpuc");
     return -1;
   }
-  writefields(s->nodes, q);
   q->node = n;
   xltcacheset(s, n, fieldsof(q));
   return n;
@@ -435,15 +500,12 @@ int16_t xltwrt(int16_t x, int16_t n, XltNode *q) {
   XltFields f;
   int32_t old;
   if (!xltcachelen(s, n, &f, &old)) {
-    if (fseek(s->nodes, (long)XLTRECBYTES * n, SEEK_SET) != 0) {
-      seekfail("xltwrt");
-      return -1;
-    }
     if (!readfields(s, n, &f)) {
       xltbroken();
       return -1;
     }
     old = estlenef(s->texts, f.datapos);
+    fflush(s->texts);
   }
   int32_t len = nstlen(q->data);
   int32_t at = f.datapos;
@@ -455,25 +517,22 @@ int16_t xltwrt(int16_t x, int16_t n, XltNode *q) {
       xltbroken();
       return -1;
     }
-    if (s->textbytes - 1 > XLTMAXPOS) {
+    at = s->textbytes - 1;
+    if (at > XLTMAXPOS) {
       full("xltwrt");
       return -1;
     }
-    at = -1;
   }
-  int32_t dp = nsttef(q->data, s->texts, at);
-  if (dp < 0) {
+  if (!writetext(s, q->data, at, !inplace)) {
     errshow("xltwrt", "内容が書けない", "can't write content");
     return -1;
   }
-  if (!inplace) s->textbytes = dp + entrybytes(q->data) + 1;
-  fflush(s->texts);
-  q->datapos = dp;
-  if (fseek(s->nodes, (long)XLTRECBYTES * n, SEEK_SET) != 0) {
+  if (!inplace) s->textbytes = at + entrybytes(q->data) + 1;
+  q->datapos = at;
+  if (!writefields(s, n, q)) {
     seekfail("xltwrt");
     return -1;
   }
-  writefields(s->nodes, q);
   q->node = n;
   xltcachedata(s, n, fieldsof(q), q->data, inplace);
   return n;

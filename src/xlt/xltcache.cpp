@@ -13,6 +13,8 @@
 // it would reach step by step.
 #include "xltcache.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,13 +89,14 @@ bool keep(const uint8_t *bytes, int32_t len, uint32_t *off) {
 // it does not lie wholly before the end mark, could not be placed in the
 // string area, or does not fit
 bool readtext(XltSlot *s, int32_t pos, uint32_t *off, int32_t *len) {
-  if (pos < 0 || pos >= s->textbytes || fseek(s->texts, (long)pos, SEEK_SET) != 0) return false;
+  if (pos < 0 || pos >= s->textbytes) return false;
+  uint8_t head[8];
+  ssize_t got = pread(fileno(s->texts), head, sizeof head, (off_t)pos);
   uint32_t l = 0;
   int shift = 0, prefix = 0;
   for (;;) {
-    int c = getc(s->texts);
-    prefix++;
-    if (c == EOF || shift > 30) return false;
+    if (prefix >= got || shift > 30) return false;
+    int c = head[prefix++];
     if (c >= 0x50) {
       l += (uint32_t)(c - 0x50) << shift;
       shift += 5;
@@ -107,7 +110,14 @@ bool readtext(XltSlot *s, int32_t pos, uint32_t *off, int32_t *len) {
   if ((int64_t)pos + prefix + l > (int64_t)s->textbytes - 1) return false;
   *off = take((int32_t)l);
   if (*off == UINT32_MAX) return false;
-  if (l > 0 && fread(cache->arena + *off, 1, l, s->texts) != l) return false;
+  uint8_t *d = cache->arena + *off;
+  // what the first read brought already
+  uint32_t have = (uint32_t)got - (uint32_t)prefix;
+  if (have > l) have = l;
+  memcpy(d, head + prefix, have);
+  if (have < l && pread(fileno(s->texts), d + have, l - have, (off_t)(pos + prefix + (int32_t)have)) !=
+                      (ssize_t)(l - have))
+    return false;
   *len = (int32_t)l;
   return true;
 }
