@@ -5,8 +5,10 @@
 // runs low. Only texts that read exactly as the string area would take
 // them are kept, so a record served from here yields what reading the
 // files would. Every write goes through the record operations, which tell
-// the cache; an in-place rewrite of a text forgets the whole pair (in a
-// damaged file it may overlap texts of other records).
+// the cache. An in-place rewrite of a text keeps the pair's records only
+// while the cached entries are known not to meet: in a damaged file the
+// bytes rewritten may belong to texts of other records too, and then the
+// whole pair is forgotten.
 //
 // The chain is one list of siblings checked link by link and key by key;
 // a walk among those siblings may then find in one binary search the node
@@ -49,8 +51,21 @@ struct Chain {
   int16_t badnode;
 };
 
+// The text entries of one pair's cached records, each as the bytes it
+// spans (prefix, text, CR LF) and the record and texts that own it. While
+// no two of them meet, rewriting one entry in place changes no other cached
+// text, and the cache keeps the pair.
+enum { RANGEMAX = 16384 };
+struct Ranges {
+  uint32_t id;    // the pair; 0 none
+  bool disjoint;  // false once two entries met, or the set ran full
+  int32_t n;
+  int32_t start[RANGEMAX], end[RANGEMAX], owner[RANGEMAX];  // sorted by start
+};
+
 struct Cache {
   CacheRec recs[CACHERECS];
+  Ranges ranges;
   uint32_t gen, used;
   uint32_t lastid;
   Chain chain;
@@ -129,6 +144,71 @@ void textsof(const CacheRec *r, XltText *key, XltText *data) {
 
 void forgetchain() { cache->chain.id = 0; }
 
+inline int32_t entryend(int32_t pos, int32_t len) { return pos + estprefixlen(len) + len + 2; }
+// the node and which of its texts (1 key, 2 data; a root's key and data
+// share one entry)
+inline int32_t ownerof(int16_t n, bool data) { return n * 4 + (data ? 2 : 1); }
+
+// the first entry starting at or after pos
+int32_t rangeat(const Ranges &g, int32_t pos) {
+  int32_t lo = 0, hi = g.n;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (g.start[mid] < pos)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+void addrange(const XltSlot *s, int32_t start, int32_t end, int32_t owner) {
+  Ranges &g = cache->ranges;
+  if (g.id != s->cacheid) {
+    g.id = s->cacheid;
+    g.n = 0;
+    g.disjoint = true;
+  }
+  if (!g.disjoint) return;
+  int32_t i = (g.n == 0 || start >= g.end[g.n - 1]) ? g.n : rangeat(g, start);
+  // the same entry of the same node, kept before: nothing new but its use
+  if (i < g.n && g.start[i] == start && g.end[i] == end && g.owner[i] / 4 == owner / 4) {
+    g.owner[i] |= owner;
+    return;
+  }
+  if ((i > 0 && g.end[i - 1] > start) || (i < g.n && g.start[i] < end) || g.n >= RANGEMAX) {
+    g.disjoint = false;
+    return;
+  }
+  int32_t move = g.n - i;
+  if (move > 0) {
+    memmove(&g.start[i + 1], &g.start[i], sizeof(int32_t) * (size_t)move);
+    memmove(&g.end[i + 1], &g.end[i], sizeof(int32_t) * (size_t)move);
+    memmove(&g.owner[i + 1], &g.owner[i], sizeof(int32_t) * (size_t)move);
+  }
+  g.start[i] = start;
+  g.end[i] = end;
+  g.owner[i] = owner;
+  g.n++;
+}
+
+void addranges(const XltSlot *s, int16_t n, const CacheRec &r) {
+  addrange(s, r.f.keypos, entryend(r.f.keypos, r.keylen), ownerof(n, false));
+  addrange(s, r.f.datapos, entryend(r.f.datapos, r.datalen), ownerof(n, true));
+}
+
+// whether writing [at, end) as node n's data can change no other cached
+// text; the owner's entry is shortened to what is written
+bool rewritable(const XltSlot *s, int16_t n, int32_t at, int32_t end) {
+  Ranges &g = cache->ranges;
+  if (g.id != s->cacheid || !g.disjoint) return false;
+  for (int32_t j = rangeat(g, end) - 1; j >= 0 && g.end[j] > at; j--) {
+    if (g.owner[j] != ownerof(n, true) || g.start[j] != at) return false;
+    g.end[j] = end;
+  }
+  return true;
+}
+
 bool samelinks(const XltFields &a, const XltFields &b) { return a.l == b.l && a.r == b.r; }
 
 }  // namespace
@@ -176,6 +256,7 @@ bool xltcachefill(XltSlot *s, int16_t n, const XltFields &f, XltText *key, XltTe
   }
   CacheRec *r = slotof(s->cacheid, n);
   *r = CacheRec{s->cacheid, cache->gen, n, f, koff, doff, klen, dlen};
+  addranges(s, n, *r);
   textsof(r, key, data);
   return true;
 }
@@ -191,6 +272,7 @@ void xltcachenew(XltSlot *s, int16_t n, const XltFields &f, int16_t key, int16_t
     return;
   }
   *r = CacheRec{s->cacheid, cache->gen, n, f, koff, doff, klen, dlen};
+  addranges(s, n, *r);
 }
 
 void xltcacheset(XltSlot *s, int16_t n, const XltFields &f) {
@@ -209,9 +291,10 @@ void xltcacheset(XltSlot *s, int16_t n, const XltFields &f) {
 }
 
 void xltcachedata(XltSlot *s, int16_t n, const XltFields &f, int16_t data, bool inplace) {
-  if (!cache) return;
-  if (inplace) {
-    if (s->cacheid != 0) s->cacheid = xltcachenewid();
+  if (!cache || s->cacheid == 0) return;
+  int32_t len = nstlen(data);
+  if (inplace && !rewritable(s, n, f.datapos, entryend(f.datapos, len))) {
+    s->cacheid = xltcachenewid();  // another cached text may share those bytes
     return;
   }
   CacheRec *r = lookup(s, n);
@@ -221,7 +304,6 @@ void xltcachedata(XltSlot *s, int16_t n, const XltFields &f, int16_t data, bool 
   }
   if (!samelinks(r->f, f)) s->linkgen++;
   uint32_t off;
-  int32_t len = nstlen(data);
   if (r->f.keypos != f.keypos || !keep(nstptr(data), len, &off)) {
     r->id = 0;
     s->linkgen++;
@@ -230,6 +312,7 @@ void xltcachedata(XltSlot *s, int16_t n, const XltFields &f, int16_t data, bool 
   r->f = f;
   r->dataoff = off;
   r->datalen = len;
+  if (!inplace) addrange(s, f.datapos, entryend(f.datapos, len), ownerof(n, true));
 }
 
 bool xltcachelen(const XltSlot *s, int16_t n, XltFields *f, int32_t *datalen) {
