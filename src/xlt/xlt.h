@@ -93,3 +93,7 @@ int16_t xltmove(int16_t x, int32_t b);
 // from which a walk from b toward the key (dir -1 leftward, 1 rightward)
 // would take its last step; -1 when unknown
 int16_t xltchainstep(int16_t x, const XltNode *b, int16_t key, int dir, bool build);
+// a put linking a new node between two siblings keeps the chain: the mark
+// taken before its writes, then the node and its neighbours (0 for none)
+uint32_t xltchainmark(int16_t x);
+void xltchainadd(int16_t x, uint32_t mark, int16_t node, int16_t left, int16_t right);

@@ -453,3 +453,39 @@ int16_t xltchainstep(int16_t x, const XltNode *b, int16_t key, int dir, bool mak
   if (q <= p) return b->node;
   return c.node[q - 1 < c.n ? q - 1 : c.n - 1];
 }
+
+uint32_t xltchainmark(int16_t x) {
+  XltSlot *s = xltslot(x);
+  if (!cache || !s || s->cacheid == 0 || !chainvalid(s)) return 0;
+  return s->linkgen + 1;  // 0 stays "no chain"
+}
+
+void xltchainadd(int16_t x, uint32_t mark, int16_t node, int16_t left, int16_t right) {
+  XltSlot *s = xltslot(x);
+  if (!cache) return;
+  Chain &c = cache->chain;
+  if (mark == 0 || !s || c.id != s->cacheid || c.linkgen + 1 != mark || c.gen != cache->gen ||
+      c.n >= (int32_t)CHAINMAX)
+    return;
+  CacheRec *r = lookup(s, node);
+  if (!r) return;
+  const uint8_t *key = cache->arena + r->keyoff;
+  int32_t p = lowerbound(key, r->keylen);
+  // the node must fall exactly between the two it was linked between
+  bool fits = (p == 0 ? left == 0 : c.node[p - 1] == left) &&
+              (p == c.n ? right == 0 : c.node[p] == right) &&
+              (p == c.n || bytescmp(key, r->keylen, c.key[p], c.keylen[p]) < 0);
+  if (!fits) {
+    c.id = 0;
+    return;
+  }
+  int32_t move = c.n - p;
+  memmove(&c.node[p + 1], &c.node[p], sizeof c.node[0] * (size_t)move);
+  memmove(&c.key[p + 1], &c.key[p], sizeof c.key[0] * (size_t)move);
+  memmove(&c.keylen[p + 1], &c.keylen[p], sizeof c.keylen[0] * (size_t)move);
+  c.node[p] = node;
+  c.key[p] = key;
+  c.keylen[p] = r->keylen;
+  c.n++;
+  c.linkgen = s->linkgen;
+}

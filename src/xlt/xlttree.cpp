@@ -95,10 +95,11 @@ int16_t putlef(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
       q->u = u;
       q->l = q->d = 0;
       q->r = bn;
+      uint32_t mark = xltchainmark(x);
       int16_t r = xltnew(x, q);
       if (r >= 0) {
         b->l = r;
-        xltpuc(x, bn, b);
+        if (xltpuc(x, bn, b) >= 0) xltchainadd(x, mark, r, 0, bn);
       }
       return r;
     }
@@ -118,12 +119,13 @@ int16_t putlef(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
     q->l = l;
     q->d = 0;
     q->r = bn;
+    uint32_t mark = xltchainmark(x);
     int16_t r = xltnew(x, q);
     if (r >= 0) {
       b->l = r;
-      xltpuc(x, bn, b);
+      bool linked = xltpuc(x, bn, b) >= 0;
       c->r = r;
-      xltpuc(x, l, c);
+      if (xltpuc(x, l, c) >= 0 && linked) xltchainadd(x, mark, r, l, bn);
     }
     return r;
   }
@@ -137,10 +139,11 @@ int16_t putrig(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
       q->u = u;
       q->l = bn;
       q->d = q->r = 0;
+      uint32_t mark = xltchainmark(x);
       int16_t r = xltnew(x, q);
       if (r >= 0) {
         b->r = r;
-        xltpuc(x, bn, b);
+        if (xltpuc(x, bn, b) >= 0) xltchainadd(x, mark, r, bn, 0);
       }
       return r;
     }
@@ -160,12 +163,13 @@ int16_t putrig(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
     q->l = bn;
     q->d = 0;
     q->r = rr;
+    uint32_t mark = xltchainmark(x);
     int16_t r = xltnew(x, q);
     if (r >= 0) {
       b->r = r;
-      xltpuc(x, bn, b);
+      bool linked = xltpuc(x, bn, b) >= 0;
       c->l = r;
-      xltpuc(x, rr, c);
+      if (xltpuc(x, rr, c) >= 0 && linked) xltchainadd(x, mark, r, bn, rr);
     }
     return r;
   }

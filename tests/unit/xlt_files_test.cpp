@@ -2,6 +2,7 @@
 // after each step of a sequence of puts, updates, cuts and walks of the
 // current point, across a reopening; and a pair of files made by hand,
 // opened, read and extended.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,43 @@ TEST_F(HandMade, APutBetweenRewritesOnlyItsNeighboursAndTheParent) {
   expectfiles("hand", node, text);
   EXPECT_EQ(run("(list (xltright 0 \"apple\") (xltleft 0 \"kiwi\") (xltget 0 \"fig\"))"),
             "(\"fig\" \"fig\" \"9\")");
+  EXPECT_EQ(errors(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Keys put in a scrambled order: seven runs interleaved, each descending,
+// so puts land left, right and between others all along the list. Every
+// key is then found, and both walks give all keys in order.
+TEST_F(XltTest, KeysPutOutOfOrderAreWalkedInOrderAndFound) {
+  ASSERT_EQ(run("(xltopen \"o\")"), "0");
+  EXPECT_EQ(run("(do ((i 10000 (+ i 1))) ((= i 12100) i)"
+                " (xltput 0 (strcat \"k\" (convert (mod i 7)) (convert (- 23000 i)))"
+                " (convert i)))"),
+            "12100");
+  std::vector<std::string> keys;
+  for (int i = 10000; i < 12100; i++)
+    keys.push_back("k" + std::to_string(i % 7) + std::to_string(23000 - i));
+  std::sort(keys.begin(), keys.end());
+  // the walk leftward, compared key by key with the sorted list
+  std::string k = "nil";
+  for (size_t i = keys.size(); i-- > 0;) {
+    ASSERT_EQ(run(("(setq k (xltleft 0 " + k + "))").c_str()), "\"" + keys[i] + "\"");
+    k = "k";
+  }
+  EXPECT_EQ(run("(xltleft 0 k)"), "nil");
+  EXPECT_EQ(run("(let ((k nil) (n 0) (last \"\")) (while (setq k (xltright 0 k))"
+                " (if (string> k last) (setq n (+ n 1))) (setq last k)) n)"),
+            "2100");
+  EXPECT_EQ(run("(let ((bad 0)) (do ((i 10000 (+ i 1))) ((= i 12100) bad)"
+                " (if (not (equal (xltget 0 (strcat \"k\" (convert (mod i 7)) (convert (- 23000 i))))"
+                " (convert i))) (setq bad (+ bad 1)))))"),
+            "0");
+  EXPECT_EQ(run("(list (xltget 0 \"k0\") (xltright 0 \"k3\") (xltleft 0 \"k3\"))"),
+            "(nil \"" + *std::upper_bound(keys.begin(), keys.end(), std::string("k3")) + "\" \"" +
+                *(std::lower_bound(keys.begin(), keys.end(), std::string("k3")) - 1) + "\")");
   EXPECT_EQ(errors(), "");
 }
 
