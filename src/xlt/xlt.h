@@ -1,6 +1,5 @@
-// xlt.h - the XLT table: the open pairs of tree files, a node file (.XLP)
-// and a text file (.XLE) each, one slot per open pair; node records and the
-// tree operations on the children of each pair's current point.
+// xlt.h - the XLT table of open pairs of tree files (node file .XLP, text
+// file .XLE), their node records, and the tree operations on their nodes.
 #pragma once
 
 #include <cstdint>
