@@ -29,7 +29,7 @@ PACKAGES=(
   clang
   libclang-rt-14-dev
   # the XLT benchmark's peer
-  libsqlite3-dev
+  sqlite3
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -1,0 +1,37 @@
+// xltcache.h - the read cache of the XLT pairs: node records and their
+// texts as last read or written, and one chain of siblings in key order.
+#pragma once
+
+#include <cstdint>
+
+#include "xlt.h"
+
+struct XltFields {
+  int16_t u, l, d, r;
+  int32_t keypos, datapos;
+};
+
+struct XltText {
+  const uint8_t *bytes;  // valid until the next xltcachebegin
+  int32_t len;
+};
+
+int xltcacheini();  // 0, or -1 when the block can't be had
+void xltcacheend();
+uint32_t xltcachenewid();  // a name no pair has had
+void xltcachebegin();      // at the start of an operation: room for its texts
+
+// record n as the cache knows it
+bool xltcacheget(const XltSlot *s, int16_t n, XltFields *f, XltText *key, XltText *data);
+// reads both texts of a record silently and keeps them; false when either
+// cannot be kept as the string area would take it (the caller then reads
+// them with their reports)
+bool xltcachefill(XltSlot *s, int16_t n, const XltFields &f, XltText *key, XltText *data);
+// record n and its texts, known without a report: from the cache or read
+bool xltpeek(XltSlot *s, int16_t n, XltFields *f, XltText *key);
+// what was written to record n: a new node, its fields, or its data anew
+void xltcachenew(XltSlot *s, int16_t n, const XltFields &f, int16_t key, int16_t data);
+void xltcacheset(XltSlot *s, int16_t n, const XltFields &f);
+void xltcachedata(XltSlot *s, int16_t n, const XltFields &f, int16_t data, bool inplace);
+// the fields of record n and the length of its data, when known
+bool xltcachelen(const XltSlot *s, int16_t n, XltFields *f, int32_t *datalen);
