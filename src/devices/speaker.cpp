@@ -4,9 +4,10 @@
 // lasts the length asked whatever the scheduling.
 #include "speaker.h"
 
-#include <SDL.h>
 
 #include <cstdlib>
+
+#include "sdl.h"
 
 namespace {
 
@@ -44,15 +45,16 @@ void SDLCALL fill(void *, Uint8 *stream, int len) {
 }
 
 bool devopen() {
+  if (!sdlload()) return false;  // no SDL: the beep is silent, and still waits
   // another module's SDL_Quit closes the device under us: open it again
-  if (Dev && !SDL_WasInit(SDL_INIT_AUDIO)) {
+  if (Dev && !Sdl.WasInit(SDL_INIT_AUDIO)) {
     Dev = 0;
     Tried = false;
   }
   if (Dev) return true;
   if (Tried) return false;
   Tried = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (Sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want = {};
   want.freq = SPKRATE;
   want.format = AUDIO_S16SYS;
@@ -60,12 +62,12 @@ bool devopen() {
   want.samples = 512;
   want.callback = fill;
   SDL_AudioSpec have;
-  Dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  Dev = Sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!Dev) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl.QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  SDL_PauseAudioDevice(Dev, 0);
+  Sdl.PauseAudioDevice(Dev, 0);
   static bool hooked;
   if (!hooked) hooked = atexit(spkend) == 0;
   return true;
@@ -77,29 +79,30 @@ bool spkon(uint16_t hz, uint16_t ms) {
   if (!devopen()) return false;
   uint32_t step = hz > SPKRATE / 2 ? 0 : 2u * hz;
   uint32_t count = static_cast<uint32_t>((static_cast<uint64_t>(ms) * SPKRATE + 500) / 1000);
-  SDL_LockAudioDevice(Dev);
+  Sdl.LockAudioDevice(Dev);
   Phase = 0;
   Step = step;
   Left = count;
-  SDL_UnlockAudioDevice(Dev);
+  Sdl.UnlockAudioDevice(Dev);
   return true;
 }
 
 void spkoff() {
   if (!Dev) return;
-  SDL_LockAudioDevice(Dev);
+  Sdl.LockAudioDevice(Dev);
   Left = 0;
-  SDL_UnlockAudioDevice(Dev);
+  Sdl.UnlockAudioDevice(Dev);
 }
 
 void spkend() {
-  if (Dev && SDL_WasInit(SDL_INIT_AUDIO)) {
-    SDL_CloseAudioDevice(Dev);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!sdlloaded()) return;  // nothing of SDL was ever started
+  if (Dev && Sdl.WasInit(SDL_INIT_AUDIO)) {
+    Sdl.CloseAudioDevice(Dev);
+    Sdl.QuitSubSystem(SDL_INIT_AUDIO);
   }
   // SDL keeps per-thread state (its error text) that only SDL_Quit on this
   // thread gives back; it is ours to call once no other part uses SDL
-  if (Tried && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  if (Tried && Sdl.WasInit(SDL_INIT_EVERYTHING) == 0) Sdl.Quit();
   Dev = 0;
   Tried = false;
 }

@@ -2,8 +2,6 @@
 // and the mouse read from that window.
 #include "window.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -11,6 +9,7 @@
 
 #include "../main/console.h"
 #include "pen.h"
+#include "sdl.h"
 
 namespace {
 
@@ -36,33 +35,33 @@ uint32_t Palette[WINCOLOURS];
 void redraw() {
   void *out;
   int pitch;
-  if (SDL_LockTexture(W.texture, nullptr, &out, &pitch) == 0) {
+  if (Sdl.LockTexture(W.texture, nullptr, &out, &pitch) == 0) {
     for (int y = 0; y < WINH; ++y) {
       uint32_t *row = (uint32_t *)((uint8_t *)out + (size_t)y * (size_t)pitch);
       const uint8_t *in = Pixels + (size_t)y * WINW;
       for (int x = 0; x < WINW; ++x) row[x] = 0xff000000u | Palette[in[x] % WINCOLOURS];
     }
-    SDL_UnlockTexture(W.texture);
+    Sdl.UnlockTexture(W.texture);
   }
-  SDL_RenderClear(W.renderer);
-  SDL_RenderCopy(W.renderer, W.texture, nullptr, nullptr);
-  SDL_RenderPresent(W.renderer);
-  W.drawn = SDL_GetTicks64();
+  Sdl.RenderClear(W.renderer);
+  Sdl.RenderCopy(W.renderer, W.texture, nullptr, nullptr);
+  Sdl.RenderPresent(W.renderer);
+  W.drawn = Sdl.GetTicks64();
   W.dirty = false;
 }
 
 void redrawdue() {
-  if (W.dirty && SDL_GetTicks64() - W.drawn >= REDRAWMS) redraw();
+  if (W.dirty && Sdl.GetTicks64() - W.drawn >= REDRAWMS) redraw();
 }
 
 // Empties the event queue: every pending event is taken so the desktop sees
 // the program answering, and the queue never fills while nothing reads it.
 void takeevents() {
   SDL_Event e;
-  while (W.window && SDL_PollEvent(&e)) {
+  while (W.window && Sdl.PollEvent(&e)) {
     if (e.type == SDL_QUIT) {
       W.closing = true;
-    } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(W.window)) {
+    } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == Sdl.GetWindowID(W.window)) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: W.closing = true; break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -102,7 +101,7 @@ bool service() {
 void plaintitle() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(W.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  if (!Sdl.GetWindowWMInfo(W.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   void *x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   if (!x11) return;
   auto store = (int (*)(Display *, Window, const char *))dlsym(x11, "XStoreName");
@@ -115,22 +114,22 @@ void plaintitle() {
 }
 
 bool makewindow(int scale) {
-  W.window = SDL_CreateWindow("tav", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+  W.window = Sdl.CreateWindow("tav", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               WINW * scale, WINH * scale, 0);
   if (!W.window) return false;
-  W.renderer = SDL_CreateRenderer(W.window, -1, 0);
-  if (!W.renderer) W.renderer = SDL_CreateRenderer(W.window, -1, SDL_RENDERER_SOFTWARE);
+  W.renderer = Sdl.CreateRenderer(W.window, -1, 0);
+  if (!W.renderer) W.renderer = Sdl.CreateRenderer(W.window, -1, SDL_RENDERER_SOFTWARE);
   if (!W.renderer) return false;
   plaintitle();  // after the renderer, which may have made the window anew
-  W.texture = SDL_CreateTexture(W.renderer, SDL_PIXELFORMAT_ARGB8888,
+  W.texture = Sdl.CreateTexture(W.renderer, SDL_PIXELFORMAT_ARGB8888,
                                 SDL_TEXTUREACCESS_STREAMING, WINW, WINH);
   return W.texture != nullptr;
 }
 
 void destroy() {
-  if (W.texture) SDL_DestroyTexture(W.texture);
-  if (W.renderer) SDL_DestroyRenderer(W.renderer);
-  if (W.window) SDL_DestroyWindow(W.window);
+  if (W.texture) Sdl.DestroyTexture(W.texture);
+  if (W.renderer) Sdl.DestroyRenderer(W.renderer);
+  if (W.window) Sdl.DestroyWindow(W.window);
   W.texture = nullptr;
   W.renderer = nullptr;
   W.window = nullptr;
@@ -167,25 +166,25 @@ bool windisplayed() {
 
 bool winopen() {
   if (W.window) return true;
-  if (!windisplayed()) return false;
+  if (!windisplayed() || !sdlload()) return false;
   // The interpreter keeps its own interrupt handler, and an interpreter
   // waiting at its prompt should not hold off the screen saver.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  Sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  Sdl.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  Sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // A 640 x 400 picture needs no graphics card: drawn by SDL itself it is
   // the same on every display, a remote one too, and loads no GL driver.
   // SDL_RENDER_DRIVER in the environment still chooses another renderer.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  Sdl.SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  Sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Only a desktop's display counts: SDL's offscreen driver would give an
   // invisible window that still claimed a mouse.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  Sdl.SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  if (Sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   W.scale = winscale(getenv("TAV_SCALE"));
   if (!makewindow(W.scale)) {
     destroy();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   memset(Pixels, 0, sizeof Pixels);
@@ -199,9 +198,9 @@ bool winopen() {
 void winclose() {
   if (!W.window) return;
   destroy();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  Sdl.QuitSubSystem(SDL_INIT_VIDEO);
   // Another module may still use SDL (the sound); only the last user quits.
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  if (Sdl.WasInit(SDL_INIT_EVERYTHING) == 0) Sdl.Quit();
   W.closing = false;
   W.dirty = false;
   if (Conidle == winpump) Conidle = nullptr;
@@ -227,7 +226,7 @@ bool winmouse(bool *left, bool *right, int *x, int *y) {
   if (!W.window || !service()) return false;
   redrawdue();
   int wx, wy;
-  uint32_t buttons = SDL_GetMouseState(&wx, &wy);
+  uint32_t buttons = Sdl.GetMouseState(&wx, &wy);
   *left = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
   *right = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
   winpixel(wx, wy, W.scale, x, y);
@@ -238,11 +237,11 @@ void winwarp(int x, int y) {
   if (!W.window) return;
   x = x < 0 ? 0 : x >= WINW ? WINW - 1 : x;
   y = y < 0 ? 0 : y >= WINH ? WINH - 1 : y;
-  SDL_WarpMouseInWindow(W.window, x * W.scale, y * W.scale);
+  Sdl.WarpMouseInWindow(W.window, x * W.scale, y * W.scale);
   takeevents();  // the pointer's own motion, so the next query sees the new place
 }
 
 void wincursor(bool shown) {
   if (!W.window) return;
-  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+  Sdl.ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }

@@ -12,8 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include <SDL.h>
-
+#include "devices/sdl.h"
 #include "devices/speaker.h"
 #include "lisp.h"
 
@@ -213,7 +212,7 @@ namespace {
 
 TEST_F(Speaker, SoundsAgainAfterSDLWasShutDown) {
   EXPECT_EQ(run("(beep 100 500)"), "500");
-  SDL_Quit();  // what closing the screen may do
+  Sdl.Quit();  // what closing the screen may do
   std::remove(file.c_str());
   EXPECT_EQ(run("(beep 120 500)"), "500");
   std::vector<Tone> got = tones(recording());

@@ -1,0 +1,36 @@
+// sdl.cpp - SDL2 found with dlopen by its run-time name. SDL pulls in some
+// fifty libraries (sound servers, X11, Wayland); loading them only for a
+// window or a beep keeps the start of every other run at a few ms.
+#include "sdl.h"
+
+#include <dlfcn.h>
+
+SdlLib Sdl;
+
+namespace {
+
+enum { UNTRIED, LOADED, MISSING };
+int State = UNTRIED;
+
+bool resolve(void *lib) {
+  bool all = true;
+#define SDLSYM(name)                                                           \
+  Sdl.name = reinterpret_cast<decltype(Sdl.name)>(dlsym(lib, "SDL_" #name)); \
+  all = all && Sdl.name;
+  SDLFUNCS(SDLSYM)
+#undef SDLSYM
+  return all;
+}
+
+}  // namespace
+
+bool sdlload() {
+  if (State == UNTRIED) {
+    // never closed: SDL's threads and callbacks may outlive any one user
+    void *lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    State = lib && resolve(lib) ? LOADED : MISSING;
+  }
+  return State == LOADED;
+}
+
+bool sdlloaded() { return State == LOADED; }
