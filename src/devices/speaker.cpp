@@ -6,6 +6,7 @@
 
 
 #include <cstdlib>
+#include <ctime>
 
 #include "sdl.h"
 
@@ -73,6 +74,20 @@ bool devopen() {
   return true;
 }
 
+// A tone whose time is up may still be short of its last samples when the
+// audio thread runs late: they are let out (for at most 250 ms), so the
+// last beep before the end is heard whole.
+void drain() {
+  for (int i = 0; i < 50; ++i) {
+    Sdl.LockAudioDevice(Dev);
+    uint32_t left = Left;
+    Sdl.UnlockAudioDevice(Dev);
+    if (left == 0) return;
+    timespec t = {0, 5'000'000};
+    nanosleep(&t, nullptr);
+  }
+}
+
 }  // namespace
 
 bool spkon(uint16_t hz, uint16_t ms) {
@@ -96,6 +111,7 @@ void spkoff() {
 
 void spkend() {
   if (!sdlloaded()) return;  // nothing of SDL was ever started
+  if (Dev && Sdl.WasInit(SDL_INIT_AUDIO)) drain();
   if (Dev && Sdl.WasInit(SDL_INIT_AUDIO)) {
     Sdl.CloseAudioDevice(Dev);
     Sdl.QuitSubSystem(SDL_INIT_AUDIO);
