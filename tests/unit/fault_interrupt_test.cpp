@@ -1,5 +1,5 @@
 // fault_interrupt_test.cpp - a storm of console interrupts at random moments
-// of evaluations, loads and runs, the program on a terminal of its own: it
+// of evaluations, loads, runs and device waits, the program on a terminal of its own: it
 // answers after each, the evaluation depth comes back, and the terminal's
 // settings are as they were when it ends.
 #include <gtest/gtest.h>
@@ -106,7 +106,7 @@ int depth(Terminal &t) {
 
 std::string tail(const std::string &s) { return s.substr(s.size() > 600 ? s.size() - 600 : 0); }
 
-TEST(FaultInterrupt, StormDuringEvaluationLoadAndRun) {
+TEST(FaultInterrupt, StormDuringEvaluationLoadRunAndDeviceWaits) {
   char tmpl[] = "/tmp/tavstorm.XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
@@ -127,12 +127,16 @@ TEST(FaultInterrupt, StormDuringEvaluationLoadAndRun) {
   const char *const work[] = {
       "(loop)", "(load \"spin\")", "(run \"spin\")", "(h 20)", "(run \"deep\" nil 10)",
       "(while t (setq x (list 1 2 3)))", "(let ((y 1)) (loop (setq y (+ y 1))))",
+      // the waits of the devices: a long delay, the console port read raw
+      // from this terminal, and MIDI rests of 25.5 s each
+      "(delay 60)", "(portin 0)", "(midiq 0 \"FF-FF-\" 0)", "(progn (midiq 1 \"FF-\") (midiplay))",
   };
+  const int kinds = (int)(sizeof work / sizeof work[0]);
   std::mt19937 rng(1993);
   std::uniform_int_distribution<int> delay(0, 40000);
   for (int i = 0; i < 100; i++) {
     SCOPED_TRACE(i);
-    t.type(work[i % 7]);
+    t.type(work[i % kinds]);
     usleep((useconds_t)delay(rng));
     ASSERT_EQ(kill(t.pid, SIGINT), 0);
     ASSERT_TRUE(t.expect("<<tav() ")) << tail(t.seen);
