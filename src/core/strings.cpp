@@ -430,11 +430,14 @@ void nstout(FILE *f, int16_t s) {
   }
 }
 
-void nstraw(FILE *f, int16_t s) {
+void nstraw(FILE *f, int16_t s) { nstwrite(f, s); }
+
+bool nstwrite(FILE *f, int16_t s) {
   const uint8_t *t;
   int32_t len;
-  if (!nstwritable(f, s, &t, &len)) return;
-  fwrite(t, 1, (size_t)len, f);
+  if (!f) return false;
+  if (!nsttext(s, &t, &len)) return fputs("<<NULL>>", f) != EOF;
+  return fwrite(t, 1, (size_t)len, f) == (size_t)len;
 }
 
 void nstdmp(int16_t s) {
