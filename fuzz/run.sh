@@ -36,7 +36,7 @@ minimise() {
   fi
   rm -rf "$fresh" && mkdir -p "$fresh"
   local log=$b/merge-$name.log
-  "$b/fuzz/fuzz_$name" -set_cover_merge=1 -timeout=25 -rss_limit_mb=2560 -max_len=4096 \
+  "$b/fuzz/fuzz_$name" -merge=1 -timeout=25 -rss_limit_mb=2560 -max_len=4096 \
     "$fresh" "$corpus" "$seeds" >"$log" 2>&1
   # a merge steps over an input that fails: the run proper must meet it
   if [ $? -ne 0 ] || grep -qE "$crashmarks" "$log"; then
