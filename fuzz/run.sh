@@ -3,6 +3,12 @@
 # from its kept corpus and fresh seeds; fails when a target finds a crash,
 # a leak, a timeout or runs out of memory (the input is kept under
 # build-fuzz/artifacts/TARGET/). Seeds and the dictionary are made first.
+#
+# The kept corpus of a target is made minimal (libFuzzer's merge of it and
+# the seeds, by edges alone: the smallest inputs that together reach every
+# edge) when the seeds have changed or the corpus has doubled since, so a
+# short run spends its time on new inputs rather than on loading old ones;
+# the finer features (hit counts) come back within seconds of fuzzing.
 set -u
 secs=${1:-600}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,7 +42,7 @@ minimise() {
   fi
   rm -rf "$fresh" && mkdir -p "$fresh"
   local log=$b/merge-$name.log
-  "$b/fuzz/fuzz_$name" -merge=1 -timeout=25 -rss_limit_mb=2560 -max_len=4096 \
+  "$b/fuzz/fuzz_$name" -merge=1 -use_counters=0 -timeout=25 -rss_limit_mb=2560 -max_len=4096 \
     "$fresh" "$corpus" "$seeds" >"$log" 2>&1
   # a merge steps over an input that fails: the run proper must meet it
   if [ $? -ne 0 ] || grep -qE "$crashmarks" "$log"; then
