@@ -5,9 +5,9 @@
 // numbers, text and names is met often), reads the input as console lines
 // and ends at its end or at bye. Evaluation is bounded by a budget of steps:
 // when it is spent the console interrupt is raised, as a user would press
-// the key, and after a few interrupts the run is stopped for good. The areas
-// are made again for every input because an interrupted evaluation leaves
-// its scratch values behind by design.
+// the key, and when the next budget is spent too the run is stopped for
+// good. The areas are made again for every input because an interrupted
+// evaluation leaves its scratch values behind by design.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +23,10 @@
 
 namespace {
 
-enum { STEPS = 30000, INTERRUPTS = 3 };
+// A budget fills the small cell area several times over (a consing loop
+// runs out of cells within 2,500 steps), and is small enough that an input
+// which loops for good costs a few milliseconds: start-up is the floor.
+enum { STEPS = 5000, INTERRUPTS = 1 };
 
 struct FuzzStop {};  // thrown from a step when the run has had enough
 

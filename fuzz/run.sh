@@ -3,6 +3,12 @@
 # from its kept corpus and fresh seeds; fails when a target finds a crash,
 # a leak, a timeout or runs out of memory (the input is kept under
 # build-fuzz/artifacts/TARGET/). Seeds and the dictionary are made first.
+#
+# The kept corpus of a target is made minimal (libFuzzer's merge of it and
+# the seeds, by edges alone: the smallest inputs that together reach every
+# edge) when the seeds have changed or the corpus has doubled since, so a
+# short run spends its time on new inputs rather than on loading old ones;
+# the finer features (hit counts) come back within seconds of fuzzing.
 set -u
 secs=${1:-600}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +26,36 @@ targets="reader:lines interp:lines records:records"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
+crashmarks='ERROR: |runtime error:|deadly signal'
+
+# minimise NAME SEEDS CORPUS: 0 when CORPUS holds the minimal set (the
+# seeds included), 1 when the seeds must be loaded beside it
+minimise() {
+  local name=$1 seeds=$2 corpus=$3
+  local stamp=$corpus.stamp sum count fresh=$corpus.new
+  sum=$(cd "$seeds" && find . -type f -print0 | sort -z | xargs -0 cat | cksum)
+  count=$(find "$corpus" -type f | wc -l)
+  if [ -f "$stamp" ]; then
+    local was_sum was_count
+    { read -r was_sum; read -r was_count; } <"$stamp"
+    [ "$was_sum" = "$sum" ] && [ "$count" -lt $((2 * was_count + 16)) ] && return 0
+  fi
+  rm -rf "$fresh" && mkdir -p "$fresh"
+  local log=$b/merge-$name.log
+  "$b/fuzz/fuzz_$name" -merge=1 -use_counters=0 -timeout=25 -rss_limit_mb=2560 -max_len=4096 \
+    "$fresh" "$corpus" "$seeds" >"$log" 2>&1
+  # a merge steps over an input that fails: the run proper must meet it
+  if [ $? -ne 0 ] || grep -qE "$crashmarks" "$log"; then
+    rm -rf "$fresh"
+    echo "fuzz_$name: corpus not minimised (see $log)"
+    return 1
+  fi
+  rm -rf "$corpus" && mv "$fresh" "$corpus"
+  printf '%s\n%s\n' "$sum" "$(find "$corpus" -type f | wc -l)" >"$stamp"
+  echo "fuzz_$name: corpus minimised from $count kept inputs and the seeds to $(find "$corpus" -type f | wc -l)"
+  return 0
+}
+
 status=0
 for t in $targets; do
   name=${t%%:*}
@@ -28,10 +64,12 @@ for t in $targets; do
   art=$b/artifacts/$name
   log=$b/fuzz-$name.log
   mkdir -p "$corpus" "$art"
+  dirs=("$corpus")
+  minimise "$name" "$seeds" "$corpus" || dirs+=("$seeds")
   echo "fuzz_$name: $secs s"
   "$b/fuzz/fuzz_$name" -dict="$b/tav.dict" -max_total_time="$secs" -timeout=25 \
     -rss_limit_mb=2560 -max_len=4096 -print_final_stats=1 -artifact_prefix="$art/" \
-    "$corpus" "$seeds" >"$log" 2>&1
+    "${dirs[@]}" >"$log" 2>&1
   rc=$?
   done_line=$(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log" | tail -1)
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')

@@ -38,13 +38,16 @@ FILE *lftget(int16_t handle, int16_t access) {
   return table[1].stream;
 }
 
-void lftcut(int16_t handle) {
+bool lftcut(int16_t handle) {
   if (handle < 2 || handle >= LFTMAX) {
     wrongfile("lftcut");
-    return;
+    return true;
   }
-  if (table[handle].stream) fclose(table[handle].stream);
+  FILE *stream = table[handle].stream;
   table[handle].stream = nullptr;
+  if (!stream) return true;
+  bool lost = ferror(stream);
+  return fclose(stream) == 0 && !lost;
 }
 
 FileSlot *lftslot(int16_t handle) { return &table[handle]; }

@@ -25,5 +25,8 @@ extern LftStd Lftstd;
 void lftini();
 int16_t lftput(FILE *stream, int16_t access);
 FILE *lftget(int16_t handle, int16_t access);
-void lftcut(int16_t handle);
+// Closes the stream of a handle. False when bytes written to it were lost
+// and no one has said so: its error mark is set (a write that did not
+// check) or the flush of the close failed.
+bool lftcut(int16_t handle);
 FileSlot *lftslot(int16_t handle);

@@ -25,6 +25,11 @@ int16_t rover;      // the number handed out last
 // a record has become garbage since the last compaction: without one, a
 // compaction would copy every live text to gain nothing
 bool garbage;
+// the record number 0 held before the creation under way took it again:
+// a creation copying from number 0 into number 0 reads its source there
+// (the record stays in place until the next compaction, which cannot come
+// before the copy)
+EstPos was0 = ESTNONE;
 Bitmap freenums;    // bit n: entry n (1..N-1) is empty
 int16_t *tags;      // a word for other modules per number, cleared with its text
 uint8_t getsbuf[65536];
@@ -52,6 +57,7 @@ void nstnospace() {
 // points the entry at it. Returns where the text goes, or ESTNONE when it does
 // not fit (the creation then yields 0, holding the empty text when it can).
 EstPos nstbegin(int32_t len, int16_t *num) {
+  was0 = ESTNONE;
   int16_t n = nstnew();
   if (len < 0) len = 0;
   if (!nstroom((int64_t)estprefixlen(len) + len)) {
@@ -68,6 +74,7 @@ EstPos nstbegin(int32_t len, int16_t *num) {
     return ESTNONE;
   }
   if (ptab[n] != ESTNONE) garbage = true;  // number 0 taken again
+  if (n == 0) was0 = ptab[0];
   ptab[n] = nextpt;
   tags[n] = 0;
   if (n != 0) bmpclr(&freenums, n);
@@ -278,6 +285,21 @@ int16_t nstesc(const char *piece, int32_t n) {
 
 int16_t nstdup(int16_t s) { return nstmid(s, 0, -1); }
 
+// The text of a source s of the creation that has just made number num: as
+// nsttext, except that number 0 made again stands for the text it held.
+static void nstsource(int16_t s, int16_t num, const uint8_t **text, int32_t *len) {
+  if (s != 0 || num != 0) {
+    nsttext(s, text, len);
+    return;
+  }
+  *text = nullptr;
+  *len = 0;
+  if (was0 == ESTNONE) return;
+  EstPos t;
+  *len = estdec(was0, &t);
+  *text = estat(t);
+}
+
 int16_t nstcat(int16_t a, int16_t b) {
   const uint8_t *ta, *tb;
   int32_t la, lb;
@@ -286,10 +308,10 @@ int16_t nstcat(int16_t a, int16_t b) {
   int16_t num;
   EstPos t = nstbegin(la + lb, &num);
   if (t == ESTNONE) return num;
-  nsttext(a, &ta, &la);  // a compaction may have moved both
-  nsttext(b, &tb, &lb);
-  memcpy(estat(t), ta, (size_t)la);
-  memcpy(estat(t) + la, tb, (size_t)lb);
+  nstsource(a, num, &ta, &la);  // a compaction may have moved both
+  nstsource(b, num, &tb, &lb);
+  if (la > 0) memcpy(estat(t), ta, (size_t)la);
+  if (lb > 0) memcpy(estat(t) + la, tb, (size_t)lb);
   return num;
 }
 
@@ -304,7 +326,7 @@ int16_t nstmid(int16_t s, int32_t start, int32_t count) {
   int16_t num;
   EstPos t = nstbegin(count, &num);
   if (t == ESTNONE) return num;
-  nsttext(s, &ts, &len);
+  nstsource(s, num, &ts, &len);
   if (count > 0) memcpy(estat(t), ts + start, (size_t)count);
   return num;
 }
@@ -430,11 +452,14 @@ void nstout(FILE *f, int16_t s) {
   }
 }
 
-void nstraw(FILE *f, int16_t s) {
+void nstraw(FILE *f, int16_t s) { nstwrite(f, s); }
+
+bool nstwrite(FILE *f, int16_t s) {
   const uint8_t *t;
   int32_t len;
-  if (!nstwritable(f, s, &t, &len)) return;
-  fwrite(t, 1, (size_t)len, f);
+  if (!f) return false;
+  if (!nsttext(s, &t, &len)) return fputs("<<NULL>>", f) != EOF;
+  return fwrite(t, 1, (size_t)len, f) == (size_t)len;
 }
 
 void nstdmp(int16_t s) {

@@ -52,7 +52,8 @@ EstPos nstrecpos(int16_t s);  // where the record of s begins, or ESTNONE
 
 // output
 void nstout(FILE *f, int16_t s);
-void nstraw(FILE *f, int16_t s);
+void nstraw(FILE *f, int16_t s);  // the bytes as they are
+bool nstwrite(FILE *f, int16_t s);  // as nstraw; false when the stream took fewer
 void nstdmp(int16_t s);
 void nstdmpa();
 

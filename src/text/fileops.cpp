@@ -4,7 +4,9 @@
 // The mode text goes to fopen as it is; a stream opened here carries its
 // bytes unchanged in both directions (no line-end or code translation).
 // An unusable handle is reported by the table, which hands back the
-// screen's stream, and the builtin carries on with that.
+// screen's stream, and the builtin carries on with that. A write that does
+// not reach the file (a full disk, the file-size limit) is reported and
+// yields unk, by the call that met it or else by close.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -59,6 +61,21 @@ bool inertopen([[maybe_unused]] const char *name, [[maybe_unused]] const char *m
 #endif
 }
 
+// Bytes written by fputc and fputs leave the stream's buffer before the
+// builtin answers, so the call whose bytes are refused is the one that
+// says so. Once reported, the stream's error mark is cleared: close then
+// reports only failures of writes that do not check (print to a file).
+bool wrote(FILE *stream, bool put) {
+  if (fflush(stream) == 0 && put) return true;
+  clearerr(stream);
+  return false;
+}
+
+Value cantwrite(const char *routine) {
+  errshow(routine, "ファイルに書けない", "file can't write");
+  return UNKNOWN;
+}
+
 }  // namespace
 
 Value lspopen(Value args, Value *temps) {
@@ -90,7 +107,7 @@ Value lspopen(Value args, Value *temps) {
 Value lspclose(Value args, Value *temps) {
   Value v = eval(basarg(args, 0), temps);
   if (!isnumber(v)) return NIL;
-  lftcut(val16(v));
+  if (!lftcut(val16(v))) return cantwrite("lspclose");
   return v;
 }
 
@@ -113,7 +130,8 @@ Value lspfputc(Value args, Value *temps) {
   Value c = eval(basarg(args, 0), temps);
   Value h = eval(basarg(args, 1), temps);
   FILE *stream = lftget(handleof(h, OUT), 2);
-  if (isnumber(c)) putc(valpay(c) & 0xFF, stream);
+  if (isnumber(c) && !wrote(stream, putc(valpay(c) & 0xFF, stream) != EOF))
+    return cantwrite("lspfputc");
   return c;
 }
 
@@ -132,7 +150,7 @@ Value lspfputs(Value args, Value *temps) {
   Value s = eval(basarg(args, 0), temps);
   Value h = eval(basarg(args, 1), temps);
   FILE *stream = lftget(handleof(h, OUT), 2);
-  if (isname(s)) nstraw(stream, val16(s));
+  if (isname(s) && !wrote(stream, nstwrite(stream, val16(s)))) return cantwrite("lspfputs");
   return s;
 }
 

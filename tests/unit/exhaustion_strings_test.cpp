@@ -3,6 +3,7 @@
 // fit; the texts in use survive and the free counts come back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,46 @@ TEST_F(StringsFull, NoCompactionWithoutGarbage) {
   EXPECT_NE(half(), packed);
   for (int i = 0; i < 5; i++) EXPECT_EQ(text(live[(size_t)i]), std::string(100, (char)('b' + i)));
   EXPECT_EQ(reports(), "");
+}
+// With every number taken, creations share the overflow number 0, and a
+// creation that copies from number 0 replaces the very text it copies: it
+// must copy the text 0 held before it, and an empty number 0 copies as the
+// empty text.
+TEST_F(StringsFull, CopiesFromTheOverflowNumberIntoItself) {
+  std::vector<int16_t> live;
+  for (int i = 1; i < 60; i++) live.push_back(make("n"));
+  const int16_t xy = live[0];
+  nstfree(xy);
+  ASSERT_EQ(make("XY"), xy);
+  ASSERT_EQ(reports(), "");
+  const std::string full = report("nstnew", "no space for new string");
+  struct Case {
+    const char *name;
+    bool empty0;  // number 0 released before the creation
+    std::function<int16_t()> op;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"0 then a text", false, [&] { return nstcat(0, xy); }, "baseXY"},
+      {"a text then 0", false, [&] { return nstcat(xy, 0); }, "XYbase"},
+      {"0 twice", false, [] { return nstcat(0, 0); }, "basebase"},
+      {"part of 0", false, [] { return nstmid(0, 1, 2); }, "as"},
+      {"the rest of 0", false, [] { return nstmid(0, 2, -1); }, "se"},
+      {"0 copied", false, [] { return nstdup(0); }, "base"},
+      {"empty 0 then a text", true, [&] { return nstcat(0, xy); }, "XY"},
+      {"a text then empty 0", true, [&] { return nstcat(xy, 0); }, "XY"},
+      {"empty 0 twice", true, [] { return nstcat(0, 0); }, ""},
+      {"part of empty 0", true, [] { return nstmid(0, 1, 2); }, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(make("base"), 0);
+    if (c.empty0) nstfree(0);
+    reports();
+    EXPECT_EQ(c.op(), 0);
+    EXPECT_EQ(text(0), c.want);
+    EXPECT_EQ(text(xy), "XY");
+    EXPECT_EQ(reports(), full);
+  }
 }
 }  // namespace
