@@ -97,10 +97,10 @@ int16_t putlef(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
       q->r = bn;
       uint32_t mark = xltchainmark(x);
       int16_t r = xltnew(x, q);
-      if (r >= 0) {
-        b->l = r;
-        if (xltpuc(x, bn, b) >= 0) xltchainadd(x, mark, r, 0, bn);
-      }
+      if (r < 0) return -1;
+      b->l = r;
+      if (xltpuc(x, bn, b) < 0) return -1;
+      xltchainadd(x, mark, r, 0, bn);
       return r;
     }
     if (!w.step()) return -1;
@@ -121,12 +121,12 @@ int16_t putlef(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
     q->r = bn;
     uint32_t mark = xltchainmark(x);
     int16_t r = xltnew(x, q);
-    if (r >= 0) {
-      b->l = r;
-      bool linked = xltpuc(x, bn, b) >= 0;
-      c->r = r;
-      if (xltpuc(x, l, c) >= 0 && linked) xltchainadd(x, mark, r, l, bn);
-    }
+    if (r < 0) return -1;
+    b->l = r;
+    if (xltpuc(x, bn, b) < 0) return -1;
+    c->r = r;
+    if (xltpuc(x, l, c) < 0) return -1;
+    xltchainadd(x, mark, r, l, bn);
     return r;
   }
 }
@@ -141,10 +141,10 @@ int16_t putrig(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
       q->d = q->r = 0;
       uint32_t mark = xltchainmark(x);
       int16_t r = xltnew(x, q);
-      if (r >= 0) {
-        b->r = r;
-        if (xltpuc(x, bn, b) >= 0) xltchainadd(x, mark, r, bn, 0);
-      }
+      if (r < 0) return -1;
+      b->r = r;
+      if (xltpuc(x, bn, b) < 0) return -1;
+      xltchainadd(x, mark, r, bn, 0);
       return r;
     }
     if (!w.step()) return -1;
@@ -165,12 +165,12 @@ int16_t putrig(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
     q->r = rr;
     uint32_t mark = xltchainmark(x);
     int16_t r = xltnew(x, q);
-    if (r >= 0) {
-      b->r = r;
-      bool linked = xltpuc(x, bn, b) >= 0;
-      c->l = r;
-      if (xltpuc(x, rr, c) >= 0 && linked) xltchainadd(x, mark, r, bn, rr);
-    }
+    if (r < 0) return -1;
+    b->r = r;
+    if (xltpuc(x, bn, b) < 0) return -1;
+    c->l = r;
+    if (xltpuc(x, rr, c) < 0) return -1;
+    xltchainadd(x, mark, r, bn, rr);
     return r;
   }
 }
@@ -308,9 +308,11 @@ int16_t xltput(int16_t x, int16_t key, int16_t data) {
     else
       r = rewrite(x, t.a.d, &t.b, data);
   }
+  // a put whose links could not all be written is no put: the node may
+  // be out of reach
   if (r >= 0) {
     t.a.d = r;
-    xltpuc(x, cur, &t.a);
+    if (xltpuc(x, cur, &t.a) < 0) r = -1;
   }
   xltflush(x);
   return r;
@@ -367,7 +369,18 @@ int16_t xltnbr(int16_t x, int16_t key, char mode) {
     default: return -1;
   }
   if (n <= 0) return -1;
-  return readone(x, n, true);
+  int16_t s = readone(x, n, true);
+  // in a damaged file a link may name a sibling on the wrong side of the
+  // key; a walk that took it would go back and never end
+  if (s >= 0 && (mode == 'l' || mode == 'r')) {
+    int c = nstcmp(s, key);
+    if (mode == 'r' ? c <= 0 : c >= 0) {
+      xltbroken();
+      nstfree(s);
+      return -1;
+    }
+  }
+  return s;
 }
 
 // Every record the cut rewrites is read before the first write, so no
@@ -389,19 +402,24 @@ int16_t xltdel(int16_t x, int16_t key) {
     xltdrop(&nd);
     return -1;
   }
+  // the first link that cannot be written ends the cut as a failure
   if (nd.l != 0) {
     t.a.r = nd.r;
-    xltpuc(x, nd.l, &t.a);
+    ok = xltpuc(x, nd.l, &t.a) >= 0;
   }
-  if (c != 0) {
+  if (ok && c != 0) {
     t.b.d = nd.l != 0 ? nd.l : nd.r;
-    xltpuc(x, nd.u, &t.b);
+    ok = xltpuc(x, nd.u, &t.b) >= 0;
   }
-  if (nd.r != 0) {
+  if (ok && nd.r != 0) {
     t.c.l = nd.l;
-    xltpuc(x, nd.r, &t.c);
+    ok = xltpuc(x, nd.r, &t.c) >= 0;
   }
   xltflush(x);
+  if (!ok) {
+    xltdrop(&nd);
+    return -1;
+  }
   nstfree(nd.key);
   return nd.data;
 }
