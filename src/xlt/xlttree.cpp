@@ -69,6 +69,14 @@ struct Walk {
   }
 };
 
+// A new node takes its parent from the sibling it was compared with; in a
+// damaged file that link may name no record, and the put goes no further.
+bool parentok(int16_t x, int16_t u) {
+  if (u >= 0 && u < xltcount(x)) return true;
+  xltbroken();
+  return false;
+}
+
 // a node that carries the caller's texts
 XltNode carrier(int16_t key, int16_t data) {
   XltNode q{};
@@ -92,6 +100,7 @@ int16_t putlef(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
   for (;;) {
     int16_t bn = b->node, l = b->l, u = b->u;
     if (l == 0) {
+      if (!parentok(x, u)) return -1;
       q->u = u;
       q->l = q->d = 0;
       q->r = bn;
@@ -115,6 +124,7 @@ int16_t putlef(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
       continue;
     }
     if (cmp == 0) return rewrite(x, l, c, q->data);
+    if (!parentok(x, u)) return -1;
     q->u = u;
     q->l = l;
     q->d = 0;
@@ -136,6 +146,7 @@ int16_t putrig(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
   for (;;) {
     int16_t bn = b->node, rr = b->r, u = b->u;
     if (rr == 0) {
+      if (!parentok(x, u)) return -1;
       q->u = u;
       q->l = bn;
       q->d = q->r = 0;
@@ -159,6 +170,7 @@ int16_t putrig(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
       continue;
     }
     if (cmp == 0) return rewrite(x, rr, c, q->data);
+    if (!parentok(x, u)) return -1;
     q->u = u;
     q->l = bn;
     q->d = 0;

@@ -77,6 +77,30 @@ TEST_F(XltHardWalk, NeighbourOnTheWrongSideEndsTheWalk) {
   }
 }
 
+// A sibling whose parent link names no record: a new node put beside it
+// would take that link over. The put fails with a report and writes nothing.
+TEST_F(XltHardWalk, SiblingWithItsParentPastTheRecords) {
+  const std::string node = nodes({rec(0, 0, 1, 0, 0, 0), rec(0x40, 0, 0, 0, 3, 7)});
+  const std::vector<Step> cases = {
+      {"a new smallest key", node, "(xltput 0 \"a\" \"x\")", "unk"},
+      {"a new largest key", node, "(xltput 0 \"c\" \"x\")", "unk"},
+      {"an update of the sibling", node, "(xltput 0 \"b\" \"2\")", "1"},
+  };
+  for (const Step &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeall("w.XLP", c.node);
+    writeall("w.XLE", texts(AB));
+    ASSERT_EQ(run("(xltopen \"w\")"), "0");
+    reports();
+    EXPECT_EQ(run(c.form), c.result);
+    if (std::string(c.result) == "unk") {
+      EXPECT_NE(reports().find("<<xltred() broken XLT file>>"), std::string::npos);
+      EXPECT_EQ(readall("w.XLP"), c.node);
+    }
+    EXPECT_EQ(run("(xltclose 0)"), "0");
+  }
+}
+
 // Writes that fail part of the way through an operation. After each, the
 // operation has said it failed (or what it said holds), the keys put before
 // read back, the walk in ascending order gives them all, no record links past
