@@ -189,6 +189,7 @@ void operations(int16_t x, uint8_t pick) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   Errstream = fuzzreports();
+  Errmid = 1;  // reports in English when they are shown
   if (nstini(400, 8000, 8000 - 1024) != 0 || xltini(4) != 0) {
     fprintf(stderr, "fuzz: no string area or no XLT table\n");
     abort();

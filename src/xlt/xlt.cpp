@@ -536,6 +536,9 @@ int16_t xltwrt(int16_t x, int16_t n, XltNode *q) {
   // an old entry that reaches the end mark (a damaged file) is not
   // overwritten: the text goes to the end like a longer one
   bool inplace = old >= len && intext(s, at) && at + entrybytes(q->data) <= s->textbytes - 1;
+  // nor is one whose bytes would run into the record's own key entry
+  int32_t keyend = f.keypos + estprefixlen(q->keylen) + q->keylen + 2;
+  if (inplace && at < keyend && f.keypos < at + entrybytes(q->data)) inplace = false;
   if (!inplace) {
     if (!s->textend) {
       xltbroken();

@@ -101,6 +101,23 @@ TEST_F(XltHardWalk, SiblingWithItsParentPastTheRecords) {
   }
 }
 
+// A damaged record whose data position names its own key's entry: an
+// update written there in place would change the key, and the key just
+// updated would no longer be found. The update goes to the end instead.
+TEST_F(XltHardWalk, UpdateInPlaceNeverOverwritesTheKey) {
+  writeall("w.XLP", nodes({rec(0, 0, 1, 0, 0, 0), rec(0, 0, 0, 0, 3, 3)}));
+  writeall("w.XLE", texts(AB));
+  ASSERT_EQ(run("(xltopen \"w\")"), "0");
+  EXPECT_EQ(run("(xltget 0 \"b\")"), "\"b\"");
+  EXPECT_EQ(run("(xltput 0 \"b\" \"x\")"), "1");
+  EXPECT_EQ(run("(xltget 0 \"b\")"), "\"x\"");
+  EXPECT_EQ(run("(xltright 0)"), "\"b\"");
+  EXPECT_EQ(run("(xltclose 0)"), "0");
+  ASSERT_EQ(run("(xltopen \"w\")"), "0");
+  EXPECT_EQ(run("(xltget 0 \"b\")"), "\"x\"");
+  EXPECT_EQ(run("(xltclose 0)"), "0");
+}
+
 // Writes that fail part of the way through an operation. After each, the
 // operation has said it failed (or what it said holds), the keys put before
 // read back, the walk in ascending order gives them all, no record links past
