@@ -293,7 +293,8 @@ bool mixedround(const char *tav, unsigned seed) {
       ops.push_back({'p', k, d});
       datanow[k] = d;
     } else {
-      std::string k = "k" + randomtext(rng, 5) + std::to_string(i);
+      // the "-" keeps every new key apart from all others
+      std::string k = "k" + randomtext(rng, 5) + "-" + std::to_string(i);
       std::string d = randomtext(rng, 30);
       ops.push_back({'p', k, d});
       present.push_back(k);
