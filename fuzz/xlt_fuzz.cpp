@@ -5,9 +5,11 @@
 // longer, cuts, moves of the current point, dumps, and a reopen.
 //
 // Checked on every input: no walk by key takes more steps than the node
-// file has records, a put that succeeded reads back at once, every string
-// number is free again afterwards, and no record written by an operation
-// links to a node past the last record.
+// file has records, a put that succeeded reads back at once or the read
+// reports the damage that stops it (an update written in place over a
+// damaged file may overwrite texts of other records), every string number
+// is free again afterwards, and no record written by an operation links to
+// a node past the last record.
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,6 +25,23 @@
 #include "xlt/xlt.h"
 
 namespace {
+
+// the reports pass through here, counted, to where fuzzreports sends them
+long Reported = 0;
+
+ssize_t countreport(void *, const char *buf, size_t n) {
+  Reported += (long)n;
+  return (ssize_t)fwrite(buf, 1, n, fuzzreports());
+}
+
+FILE *counted() {
+  cookie_io_functions_t io{};
+  io.write = countreport;
+  FILE *f = fopencookie(nullptr, "w", io);
+  if (!f) abort();
+  setvbuf(f, nullptr, _IONBF, 0);
+  return f;
+}
 
 [[noreturn]] void fault(const char *what, long n) {
   fprintf(stderr, "xlt: %s (%ld)\n", what, n);
@@ -75,10 +94,12 @@ void put(int16_t x, const char *k, const char *d) {
   int16_t n = xltput(x, key, data);
   if (n >= 0) {
     if (n >= xltcount(x)) fault("a put gave a node past the records", n);
-    if (xltfnd(x, key) != n) fault("a key just put is not found", n);
+    long before = Reported;
+    if (xltfnd(x, key) != n && Reported == before) fault("a key just put is not found", n);
     int16_t got = xltdat(x, key);
-    if (got < 0 || !nsteq(got, data)) fault("a key just put reads back other data", n);
-    nstfree(got);
+    if ((got < 0 || !nsteq(got, data)) && Reported == before)
+      fault("a key just put reads back other data", n);
+    if (got >= 0) nstfree(got);
   }
   nstfree(key);
   nstfree(data);
@@ -188,7 +209,7 @@ void operations(int16_t x, uint8_t pick) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  Errstream = fuzzreports();
+  Errstream = counted();
   Errmid = 1;  // reports in English when they are shown
   if (nstini(400, 8000, 8000 - 1024) != 0 || xltini(4) != 0) {
     fprintf(stderr, "fuzz: no string area or no XLT table\n");
