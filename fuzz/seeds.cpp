@@ -4,6 +4,7 @@
 //   tav_fuzzseed lines   OUTDIR TRANSCRIPTDIR MANUAL   program text seeds
 //   tav_fuzzseed records OUTDIR TRANSCRIPTDIR          counted-text file seeds
 //   tav_fuzzseed dict    OUT TABLE SPECIALS            the dictionary
+//   tav_fuzzseed xlt     OUTDIR GOLDENDIR              XLT pair seeds
 //
 // A lines seed is the console input of one transcript case (its "> " lines
 // and "stdin:" bytes, escapes decoded) or the files a case creates; every
@@ -160,6 +161,98 @@ int records(const fs::path &out, const fs::path &transcripts) {
   return n > 0 ? 0 : 1;
 }
 
+// An XLT pair as puts under the root and under its first child make it:
+// node records in the order put, each sibling list linked in key order,
+// the side entry of each parent on the node put last under it.
+struct Pair {
+  std::string nodes, texts;
+  struct Rec {
+    unsigned u, l, d, r;
+    size_t key, data;
+    std::string name;
+  };
+  std::vector<Rec> recs;
+  Pair() {
+    texts = "0\r\n";
+    recs.push_back({0, 0, 0, 0, 0, 0, ""});
+  }
+  size_t text(const std::string &t) {
+    size_t at = texts.size();
+    texts += prefix(t.size()) + t + "\r\n";
+    return at;
+  }
+  void put(unsigned parent, const std::string &k, const std::string &d) {
+    unsigned n = (unsigned)recs.size();
+    size_t kp = text(k);
+    recs.push_back({parent, 0, 0, 0, kp, text(d), k});
+    unsigned left = 0, right = 0;
+    for (unsigned i = 1; i < n; i++) {
+      if (recs[i].u != parent) continue;
+      if (recs[i].name < k && (!left || recs[left].name < recs[i].name)) left = i;
+      if (recs[i].name > k && (!right || recs[i].name < recs[right].name)) right = i;
+    }
+    recs[n].l = left;
+    recs[n].r = right;
+    if (left) recs[left].r = n;
+    if (right) recs[right].l = n;
+    recs[parent].d = n;
+  }
+  std::string seed(unsigned char pick) const {
+    std::string nf;
+    for (const Rec &r : recs) {
+      char buf[40];
+      snprintf(buf, sizeof buf, "%04X%04X%04X%04X%06zX%06zX\r\n", r.u, r.l, r.d, r.r, r.key, r.data);
+      nf += buf;
+    }
+    nf += '\x1a';
+    std::string t = texts + '\x1a';
+    std::string s;
+    s += (char)(nf.size() & 0xFF);
+    s += (char)(nf.size() >> 8);
+    s += (char)pick;
+    return s + nf + t;
+  }
+};
+
+std::string slurpfile(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// seeds for the XLT target: every .XLP/.XLE pair of the golden directory
+// and pairs made by a few puts
+int xlt(const fs::path &out, const fs::path &golden) {
+  std::vector<std::string> seeds;
+  for (const auto &e : fs::directory_iterator(golden)) {
+    if (e.path().extension() != ".XLP") continue;
+    fs::path other = e.path();
+    other.replace_extension(".XLE");
+    std::string nf = slurpfile(e.path()), tf = slurpfile(other);
+    std::string s;
+    s += (char)(nf.size() & 0xFF);
+    s += (char)(nf.size() >> 8);
+    s += '\x01';
+    seeds.push_back(s + nf + tf);
+  }
+  static const char *const orders[] = {"m", "ma", "mza", "bac", "dbfaceg", "zyxwvu", "abcdef"};
+  unsigned char pick = 0;
+  for (const char *o : orders) {
+    Pair p;
+    for (const char *c = o; *c; c++) p.put(0, std::string(1, *c), std::string(2, *c));
+    seeds.push_back(p.seed(pick++));
+    p.put(1, "sub", "below");
+    p.put(1, "k", std::string(40, 'x'));
+    seeds.push_back(p.seed(pick++));
+  }
+  Pair empty;
+  seeds.push_back(empty.seed(0));
+  int n = writeall(out, "xlt", seeds);
+  std::cout << "xlt: " << n << " seeds\n";
+  return n > 0 ? 0 : 1;
+}
+
 int lines(const fs::path &out, const fs::path &transcripts, const fs::path &manual) {
   std::vector<std::string> texts = transcripttexts(transcripts);
   for (const std::string &f : manualforms(manual)) texts.push_back(f);
@@ -201,8 +294,9 @@ int dict(const fs::path &out, const fs::path &table, const fs::path &specials) {
 int main(int argc, char **argv) {
   if (argc == 5 && !strcmp(argv[1], "lines")) return lines(argv[2], argv[3], argv[4]);
   if (argc == 4 && !strcmp(argv[1], "records")) return records(argv[2], argv[3]);
+  if (argc == 4 && !strcmp(argv[1], "xlt")) return xlt(argv[2], argv[3]);
   if (argc == 5 && !strcmp(argv[1], "dict")) return dict(argv[2], argv[3], argv[4]);
   std::cerr << "usage: tav_fuzzseed lines OUTDIR TRANSCRIPTS MANUAL | records OUTDIR TRANSCRIPTS | "
-               "dict OUT TABLE SPECIALS\n";
+               "dict OUT TABLE SPECIALS | xlt OUTDIR GOLDEN\n";
   return 2;
 }

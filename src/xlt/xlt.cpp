@@ -43,6 +43,8 @@ void seekfail(const char *routine) { errshow(routine, "シーク出来ない", "
 
 void full(const char *routine) { errshow(routine, "ＸＬＴファイルが一杯", "XLT file full"); }
 
+void cantwrite(const char *routine) { errshow(routine, "書き込めない", "can't write"); }
+
 int hexdigit(int c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -162,6 +164,20 @@ void measureall(XltSlot *s) {
   // the node file's end mark follows whole records only
   if (s->nodeend && s->nodebytes % XLTRECBYTES != 1) s->nodeend = false;
   measure(s->texts, &s->textbytes, &s->textend);
+}
+
+// A write that failed may have changed some of its bytes: what the cache
+// holds of the pair is forgotten. An append that failed may have written
+// over the end mark and past it, so the file is cut back to the length it
+// had (bytes, the end mark its last) and the end mark written again: the
+// file still takes appends.
+void writefailed(XltSlot *s, FILE *f, int32_t bytes) {
+  s->cacheid = s->shared ? 0 : xltcachenewid();
+  if (!f || bytes <= 0) return;
+  static const char mark = 0x1A;
+  if (ftruncate(fileno(f), bytes) == 0) rawput(f, &mark, 1, bytes - 1);
+  // what the files hold now, whether or not that worked
+  measureall(s);
 }
 
 // opens a file for update, creating it with its first bytes when it does
@@ -455,11 +471,13 @@ int16_t xltnew(int16_t x, XltNode *q) {
     return -1;
   }
   if (!writetext(s, q->key, keyat, true)) {
+    writefailed(s, s->texts, s->textbytes);
     errshow("xltnew", "名前が書けない", "can't write name");
     return -1;
   }
   s->textbytes = dataat + 1;
   if (!writetext(s, q->data, dataat, true)) {
+    writefailed(s, s->texts, s->textbytes);
     errshow("xltnew", "内容が書けない", "can't write content");
     return -1;
   }
@@ -469,7 +487,8 @@ int16_t xltnew(int16_t x, XltNode *q) {
   char rec[32];
   formatfields(rec, q);
   if (!rawput(s->nodes, rec, 31, (int64_t)XLTRECBYTES * n)) {
-    seekfail("xltnew");
+    writefailed(s, s->nodes, s->nodebytes);
+    cantwrite("xltnew");
     return -1;
   }
   s->nodebytes = (n + 1) * XLTRECBYTES + 1;
@@ -481,8 +500,13 @@ int16_t xltnew(int16_t x, XltNode *q) {
 int16_t xltpuc(int16_t x, int16_t n, XltNode *q) {
   if (xltchk(x) != 0) return -1;
   XltSlot *s = &table[x];
-  if (n < 0 || n >= xltcount(x) || !writefields(s, n, q)) {
+  if (n < 0 || n >= xltcount(x)) {
     seekfail("xltpuc");
+    return -1;
+  }
+  if (!writefields(s, n, q)) {
+    writefailed(s, nullptr, 0);
+    cantwrite("xltpuc");
     return -1;
   }
   q->node = n;
@@ -512,6 +536,9 @@ int16_t xltwrt(int16_t x, int16_t n, XltNode *q) {
   // an old entry that reaches the end mark (a damaged file) is not
   // overwritten: the text goes to the end like a longer one
   bool inplace = old >= len && intext(s, at) && at + entrybytes(q->data) <= s->textbytes - 1;
+  // nor is one whose bytes would run into the record's own key entry
+  int32_t keyend = f.keypos + estprefixlen(q->keylen) + q->keylen + 2;
+  if (inplace && at < keyend && f.keypos < at + entrybytes(q->data)) inplace = false;
   if (!inplace) {
     if (!s->textend) {
       xltbroken();
@@ -524,13 +551,15 @@ int16_t xltwrt(int16_t x, int16_t n, XltNode *q) {
     }
   }
   if (!writetext(s, q->data, at, !inplace)) {
+    writefailed(s, inplace ? nullptr : s->texts, s->textbytes);
     errshow("xltwrt", "内容が書けない", "can't write content");
     return -1;
   }
   if (!inplace) s->textbytes = at + entrybytes(q->data) + 1;
   q->datapos = at;
   if (!writefields(s, n, q)) {
-    seekfail("xltwrt");
+    writefailed(s, nullptr, 0);
+    cantwrite("xltwrt");
     return -1;
   }
   q->node = n;

@@ -69,6 +69,14 @@ struct Walk {
   }
 };
 
+// A new node takes its parent from the sibling it was compared with; in a
+// damaged file that link may name no record, and the put goes no further.
+bool parentok(int16_t x, int16_t u) {
+  if (u >= 0 && u < xltcount(x)) return true;
+  xltbroken();
+  return false;
+}
+
 // a node that carries the caller's texts
 XltNode carrier(int16_t key, int16_t data) {
   XltNode q{};
@@ -92,15 +100,16 @@ int16_t putlef(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
   for (;;) {
     int16_t bn = b->node, l = b->l, u = b->u;
     if (l == 0) {
+      if (!parentok(x, u)) return -1;
       q->u = u;
       q->l = q->d = 0;
       q->r = bn;
       uint32_t mark = xltchainmark(x);
       int16_t r = xltnew(x, q);
-      if (r >= 0) {
-        b->l = r;
-        if (xltpuc(x, bn, b) >= 0) xltchainadd(x, mark, r, 0, bn);
-      }
+      if (r < 0) return -1;
+      b->l = r;
+      if (xltpuc(x, bn, b) < 0) return -1;
+      xltchainadd(x, mark, r, 0, bn);
       return r;
     }
     if (!w.step()) return -1;
@@ -115,18 +124,19 @@ int16_t putlef(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
       continue;
     }
     if (cmp == 0) return rewrite(x, l, c, q->data);
+    if (!parentok(x, u)) return -1;
     q->u = u;
     q->l = l;
     q->d = 0;
     q->r = bn;
     uint32_t mark = xltchainmark(x);
     int16_t r = xltnew(x, q);
-    if (r >= 0) {
-      b->l = r;
-      bool linked = xltpuc(x, bn, b) >= 0;
-      c->r = r;
-      if (xltpuc(x, l, c) >= 0 && linked) xltchainadd(x, mark, r, l, bn);
-    }
+    if (r < 0) return -1;
+    b->l = r;
+    if (xltpuc(x, bn, b) < 0) return -1;
+    c->r = r;
+    if (xltpuc(x, l, c) < 0) return -1;
+    xltchainadd(x, mark, r, l, bn);
     return r;
   }
 }
@@ -136,15 +146,16 @@ int16_t putrig(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
   for (;;) {
     int16_t bn = b->node, rr = b->r, u = b->u;
     if (rr == 0) {
+      if (!parentok(x, u)) return -1;
       q->u = u;
       q->l = bn;
       q->d = q->r = 0;
       uint32_t mark = xltchainmark(x);
       int16_t r = xltnew(x, q);
-      if (r >= 0) {
-        b->r = r;
-        if (xltpuc(x, bn, b) >= 0) xltchainadd(x, mark, r, bn, 0);
-      }
+      if (r < 0) return -1;
+      b->r = r;
+      if (xltpuc(x, bn, b) < 0) return -1;
+      xltchainadd(x, mark, r, bn, 0);
       return r;
     }
     if (!w.step()) return -1;
@@ -159,18 +170,19 @@ int16_t putrig(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
       continue;
     }
     if (cmp == 0) return rewrite(x, rr, c, q->data);
+    if (!parentok(x, u)) return -1;
     q->u = u;
     q->l = bn;
     q->d = 0;
     q->r = rr;
     uint32_t mark = xltchainmark(x);
     int16_t r = xltnew(x, q);
-    if (r >= 0) {
-      b->r = r;
-      bool linked = xltpuc(x, bn, b) >= 0;
-      c->l = r;
-      if (xltpuc(x, rr, c) >= 0 && linked) xltchainadd(x, mark, r, bn, rr);
-    }
+    if (r < 0) return -1;
+    b->r = r;
+    if (xltpuc(x, bn, b) < 0) return -1;
+    c->l = r;
+    if (xltpuc(x, rr, c) < 0) return -1;
+    xltchainadd(x, mark, r, bn, rr);
     return r;
   }
 }
@@ -308,9 +320,11 @@ int16_t xltput(int16_t x, int16_t key, int16_t data) {
     else
       r = rewrite(x, t.a.d, &t.b, data);
   }
+  // a put whose links could not all be written is no put: the node may
+  // be out of reach
   if (r >= 0) {
     t.a.d = r;
-    xltpuc(x, cur, &t.a);
+    if (xltpuc(x, cur, &t.a) < 0) r = -1;
   }
   xltflush(x);
   return r;
@@ -367,7 +381,18 @@ int16_t xltnbr(int16_t x, int16_t key, char mode) {
     default: return -1;
   }
   if (n <= 0) return -1;
-  return readone(x, n, true);
+  int16_t s = readone(x, n, true);
+  // in a damaged file a link may name a sibling on the wrong side of the
+  // key; a walk that took it would go back and never end
+  if (s >= 0 && (mode == 'l' || mode == 'r')) {
+    int c = nstcmp(s, key);
+    if (mode == 'r' ? c <= 0 : c >= 0) {
+      xltbroken();
+      nstfree(s);
+      return -1;
+    }
+  }
+  return s;
 }
 
 // Every record the cut rewrites is read before the first write, so no
@@ -389,19 +414,24 @@ int16_t xltdel(int16_t x, int16_t key) {
     xltdrop(&nd);
     return -1;
   }
+  // the first link that cannot be written ends the cut as a failure
   if (nd.l != 0) {
     t.a.r = nd.r;
-    xltpuc(x, nd.l, &t.a);
+    ok = xltpuc(x, nd.l, &t.a) >= 0;
   }
-  if (c != 0) {
+  if (ok && c != 0) {
     t.b.d = nd.l != 0 ? nd.l : nd.r;
-    xltpuc(x, nd.u, &t.b);
+    ok = xltpuc(x, nd.u, &t.b) >= 0;
   }
-  if (nd.r != 0) {
+  if (ok && nd.r != 0) {
     t.c.l = nd.l;
-    xltpuc(x, nd.r, &t.c);
+    ok = xltpuc(x, nd.r, &t.c) >= 0;
   }
   xltflush(x);
+  if (!ok) {
+    xltdrop(&nd);
+    return -1;
+  }
   nstfree(nd.key);
   return nd.data;
 }

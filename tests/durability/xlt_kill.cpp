@@ -4,7 +4,13 @@
 // the reopened files, and no link in the node file may name a node past the
 // last whole record.
 //
-// usage: tav_xlt_kill <tav binary> [rounds]
+// With "mixed" the stream also holds cuts and updates shorter and longer,
+// and the reopened files are walked: every acknowledged change is there
+// (a put's key with its data, an update's new data, a cut key gone), and
+// the walk by xltright gives exactly the keys expected, in ascending order;
+// for a change whose result was not read either outcome is allowed.
+//
+// usage: tav_xlt_kill <tav binary> [rounds] [mixed]
 //   TAV_KILL_SEED=n  replays one run (the seed is printed on failure)
 #include <fcntl.h>
 #include <signal.h>
@@ -245,15 +251,178 @@ bool round(const char *tav, unsigned seed) {
   return true;
 }
 
+// sends one line and waits for its result
+std::string ask(Child &c, Results &r, const std::string &line) {
+  size_t want = r.lines.size() + 1;
+  std::string l = line + "\n";
+  if (write(c.in, l.data(), l.size()) != (ssize_t)l.size()) return "<write failed>";
+  while (r.lines.size() < want)
+    if (!r.more(c.out)) return "<no result>";
+  return r.lines[want - 1];
+}
+
+struct Op {
+  char kind;  // p put (new key or update), c cut
+  std::string key, data;
+};
+
+// one kill in a stream of puts, updates and cuts
+bool mixedround(const char *tav, unsigned seed) {
+  std::mt19937 rng(seed);
+  char tmpl[] = "/tmp/tav-kill-XXXXXX";
+  if (!mkdtemp(tmpl)) return fail(seed, "mkdtemp");
+  std::string dir = tmpl;
+
+  std::vector<Op> ops;
+  std::vector<std::string> present;  // as the stream goes, without a kill
+  std::map<std::string, std::string> datanow;
+  std::uniform_int_distribution<int> pick(0, 99);
+  for (int i = 0; i < 3000; i++) {
+    int p = pick(rng);
+    if (!present.empty() && p < 20) {
+      std::uniform_int_distribution<size_t> at(0, present.size() - 1);
+      size_t j = at(rng);
+      ops.push_back({'c', present[j], ""});
+      datanow.erase(present[j]);
+      present.erase(present.begin() + (long)j);
+    } else if (!present.empty() && p < 45) {
+      std::uniform_int_distribution<size_t> at(0, present.size() - 1);
+      const std::string &k = present[at(rng)];
+      // shorter (rewritten in place) or longer (appended)
+      std::string d = p < 32 ? datanow[k].substr(0, datanow[k].size() / 2) : datanow[k] + randomtext(rng, 20) + "x";
+      ops.push_back({'p', k, d});
+      datanow[k] = d;
+    } else {
+      // the "-" keeps every new key apart from all others
+      std::string k = "k" + randomtext(rng, 5) + "-" + std::to_string(i);
+      std::string d = randomtext(rng, 30);
+      ops.push_back({'p', k, d});
+      present.push_back(k);
+      datanow[k] = d;
+    }
+  }
+  std::uniform_int_distribution<int> killafter(20, 2000), extra(0, 3000);
+  int acks_before_kill = killafter(rng);
+  int extra_us = extra(rng);
+
+  Child c = spawn(tav, dir);
+  std::string script = "(xltopen \"d\")\n";
+  for (const Op &o : ops)
+    script += o.kind == 'c' ? "(xltcut 0 \"" + o.key + "\")\n"
+                            : "(xltput 0 \"" + o.key + "\" \"" + o.data + "\")\n";
+  std::thread writer([&] {
+    size_t at = 0;
+    while (at < script.size()) {
+      ssize_t n = write(c.in, script.data() + at, script.size() - at);
+      if (n <= 0) break;
+      at += (size_t)n;
+    }
+  });
+  Results r;
+  while ((int)r.lines.size() < 1 + acks_before_kill && r.more(c.out)) {
+  }
+  usleep((useconds_t)extra_us);
+  fcntl(c.out, F_SETFL, O_NONBLOCK);
+  kill(c.pid, SIGKILL);
+  while (r.more(c.out)) {
+  }
+  int status;
+  waitpid(c.pid, &status, 0);
+  close(c.in);
+  writer.join();
+  close(c.out);
+
+  if (r.lines.empty() || r.lines[0] != "0")
+    return fail(seed, "xltopen gave " + (r.lines.empty() ? std::string("nothing") : r.lines[0]));
+  size_t acked = r.lines.size() - 1;
+  if (acked > ops.size()) acked = ops.size();
+  // the state the acknowledged changes make; a value "" marks no key
+  std::map<std::string, std::string> sure;
+  for (size_t i = 0; i < acked; i++) {
+    const Op &o = ops[i];
+    const std::string &res = r.lines[i + 1];
+    if (o.kind == 'p') {
+      if (res.empty() || res[0] < '0' || res[0] > '9')
+        return fail(seed, "put " + std::to_string(i) + " gave " + res);
+      sure[o.key] = "\"" + o.data + "\"";
+    } else {
+      if (res != "\"" + sure[o.key].substr(1, sure[o.key].size() - 2) + "\"")
+        return fail(seed, "cut " + std::to_string(i) + " of " + o.key + " gave " + res);
+      sure[o.key] = "nil";
+    }
+  }
+  // what each key may read as: its sure state, or the outcome of any
+  // change to it sent after the last acknowledgment
+  std::map<std::string, std::set<std::string>> allowed;
+  for (auto &kv : sure) allowed[kv.first].insert(kv.second);
+  for (size_t i = acked; i < ops.size(); i++) {
+    const Op &o = ops[i];
+    if (!allowed.count(o.key)) allowed[o.key].insert("nil");
+    allowed[o.key].insert(o.kind == 'c' ? "nil" : "\"" + o.data + "\"");
+  }
+
+  std::string node = slurp(dir + "/d.XLP");
+  size_t count = node.size() / 30;
+  for (size_t n = 0; n < count; n++) {
+    std::string rec = node.substr(n * 30, 30);
+    for (int f = 0; f < 4; f++) {
+      int link = hexfield(rec, (size_t)f * 4, 4);
+      if (link < 0 || (size_t)link >= count)
+        return fail(seed, "record " + std::to_string(n) + " field " + std::to_string(f) +
+                              " names " + std::to_string(link) + " of " + std::to_string(count));
+    }
+  }
+
+  Child v = spawn(tav, dir);
+  Results got;
+  if (ask(v, got, "(xltopen \"d\")") != "0") return fail(seed, "the check could not open the pair");
+  for (auto &kv : allowed) {
+    std::string res = ask(v, got, "(xltget 0 \"" + kv.first + "\")");
+    if (!kv.second.count(res))
+      return fail(seed, "key " + kv.first + " read back as " + res + " after " +
+                            std::to_string(acked) + " acknowledged changes");
+  }
+  // the walk: ascending, every key surely present, no key surely absent
+  std::string key = "nil", last;
+  std::set<std::string> walked;
+  for (size_t steps = 0;; steps++) {
+    std::string res = ask(v, got, "(xltright 0 " + key + ")");
+    if (res == "nil") break;
+    if (res.size() < 2 || res[0] != '"' || steps > count)
+      return fail(seed, "the walk gave " + res + " at step " + std::to_string(steps));
+    std::string k = res.substr(1, res.size() - 2);
+    if (!last.empty() && k <= last) return fail(seed, "the walk went from " + last + " to " + k);
+    if (!allowed.count(k) || (allowed[k].size() == 1 && allowed[k].count("nil")))
+      return fail(seed, "the walk gave " + k + ", which should be gone");
+    walked.insert(k);
+    last = k;
+    key = res;
+  }
+  for (auto &kv : allowed)
+    if (kv.second.size() == 1 && !kv.second.count("nil") && !walked.count(kv.first))
+      return fail(seed, "the walk missed " + kv.first);
+  close(v.in);
+  while (got.more(v.out)) {
+  }
+  close(v.out);
+  waitpid(v.pid, &status, 0);
+  printf("seed %u: %zu changes acknowledged before the kill, %zu keys walked, %zu records\n",
+         seed, acked, walked.size(), count);
+  std::string rm = "rm -rf '" + dir + "'";
+  if (system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s <tav binary> [rounds]\n", argv[0]);
+    fprintf(stderr, "usage: %s <tav binary> [rounds] [mixed]\n", argv[0]);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
   int rounds = argc > 2 ? atoi(argv[2]) : 5;
+  bool mixed = argc > 3 && strcmp(argv[3], "mixed") == 0;
   const char *fixed = getenv("TAV_KILL_SEED");
   unsigned base = fixed ? (unsigned)strtoul(fixed, nullptr, 10)
                         : (unsigned)std::random_device{}();
@@ -265,7 +434,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   for (int i = 0; i < rounds; i++)
-    if (!round(tav, base + (unsigned)i)) {
+    if (!(mixed ? mixedround(tav, base + (unsigned)i) : round(tav, base + (unsigned)i))) {
       free(tav);
       return 1;
     }
