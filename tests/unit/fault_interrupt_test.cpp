@@ -59,7 +59,10 @@ class Terminal {
     }
   }
 
+  // types a line as a person would: a moment after the prompt showed, so
+  // the line editor has the terminal before the first key arrives
   void type(const std::string &line) {
+    usleep(20000);
     std::string l = line + "\r";
     ASSERT_EQ(write(master, l.data(), l.size()), (ssize_t)l.size());
   }
