@@ -10,6 +10,7 @@
 // evaluation leaves its scratch values behind by design.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "builtins/builtins.h"
@@ -17,6 +18,7 @@
 #include "core/files.h"
 #include "core/interrupt.h"
 #include "core/report.h"
+#include "devices/pen.h"
 #include "lisp/eval.h"
 #include "main/inter.h"
 #include "harness.h"
@@ -65,7 +67,8 @@ void runone(void *p) {
   try {
     intermain(5, argv);
   } catch (FuzzStop &) {
-    interend();  // the shutdown the stopped console did not reach
+    penend();  // the shutdown the stopped console did not reach
+    interend();
   }
   Intstep = nullptr;
   Intflag = 0;
@@ -83,6 +86,9 @@ void runone(void *p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;  // fmemopen wants at least one byte
+  // the pens draw on the screen in memory only: no window, no picture file
+  setenv("TAV_DISPLAY", "none", 1);
+  unsetenv("TAV_SCREEN");
   Input in{data, size};
   fuzzscratch();
   fuzzbigstack(runone, &in);

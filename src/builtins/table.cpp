@@ -85,11 +85,12 @@ constexpr std::array<StdFunc, sizeof...(N)> unbuiltall(std::integer_sequence<int
 const std::array<StdFunc, BASNAMES> unbuilt =
     unbuiltall(std::make_integer_sequence<int, BASNAMES>{});
 
-// the fuzzing build leaves the devices alone: their builtins only report
+// the fuzzing build leaves the devices alone: their builtins only report.
+// The pens stay: drawing without a display touches nothing outside.
 bool inert([[maybe_unused]] const char *name) {
 #ifdef TAV_INERT
-  return !strncmp(name, "pen", 3) || !strncmp(name, "midi", 4) || !strncmp(name, "port", 4) ||
-         !strcmp(name, "delay") || !strcmp(name, "beep");
+  return !strncmp(name, "midi", 4) || !strncmp(name, "port", 4) || !strcmp(name, "delay") ||
+         !strcmp(name, "beep");
 #else
   return false;
 #endif
