@@ -140,6 +140,10 @@ TEST(FaultInterrupt, StormDuringEvaluationLoadRunAndDeviceWaits) {
   for (int i = 0; i < 100; i++) {
     SCOPED_TRACE(i);
     t.type(work[i % kinds]);
+    // the interrupt falls in the evaluation: once the editor has taken the
+    // whole line (an interrupt while a line is typed drops the half that
+    // was read, and the rest would then run as a line of its own)
+    ASSERT_TRUE(t.expect(std::string(work[i % kinds]) + "\r\n")) << tail(t.seen);
     usleep((useconds_t)delay(rng));
     ASSERT_EQ(kill(t.pid, SIGINT), 0);
     ASSERT_TRUE(t.expect("<<tav() ")) << tail(t.seen);
