@@ -95,23 +95,35 @@ int16_t rewrite(int16_t x, int16_t n, const XltNode *c, int16_t data) {
   return xltwrt(x, n, &w);
 }
 
+// Appends q as a new child of u beside b: on b's left (side -1) or right
+// (side 1), with c, when given, the sibling on its other side. b's link is
+// rewritten first, then c's, so a failure between the two leaves c pointing
+// past the new node, never at a node that was not made.
+int16_t linknew(int16_t x, XltNode *q, int16_t u, XltNode *b, XltNode *c, int side) {
+  if (!parentok(x, u)) return -1;
+  int16_t bn = b->node, cn = c ? c->node : 0;
+  q->u = u;
+  q->d = 0;
+  q->l = side < 0 ? cn : bn;
+  q->r = side < 0 ? bn : cn;
+  uint32_t mark = xltchainmark(x);
+  int16_t r = xltnew(x, q);
+  if (r < 0) return -1;
+  (side < 0 ? b->l : b->r) = r;
+  if (xltpuc(x, bn, b) < 0) return -1;
+  if (c) {
+    (side < 0 ? c->r : c->l) = r;
+    if (xltpuc(x, cn, c) < 0) return -1;
+  }
+  xltchainadd(x, mark, r, q->l, q->r);
+  return r;
+}
+
 int16_t putlef(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
   Walk w(x, q->key, -1);
   for (;;) {
-    int16_t bn = b->node, l = b->l, u = b->u;
-    if (l == 0) {
-      if (!parentok(x, u)) return -1;
-      q->u = u;
-      q->l = q->d = 0;
-      q->r = bn;
-      uint32_t mark = xltchainmark(x);
-      int16_t r = xltnew(x, q);
-      if (r < 0) return -1;
-      b->l = r;
-      if (xltpuc(x, bn, b) < 0) return -1;
-      xltchainadd(x, mark, r, 0, bn);
-      return r;
-    }
+    int16_t l = b->l, u = b->u;
+    if (l == 0) return linknew(x, q, u, b, nullptr, -1);
     if (!w.step()) return -1;
     if (w.jump(b)) continue;
     if (xltred(x, l, c) < 0) {
@@ -124,40 +136,15 @@ int16_t putlef(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
       continue;
     }
     if (cmp == 0) return rewrite(x, l, c, q->data);
-    if (!parentok(x, u)) return -1;
-    q->u = u;
-    q->l = l;
-    q->d = 0;
-    q->r = bn;
-    uint32_t mark = xltchainmark(x);
-    int16_t r = xltnew(x, q);
-    if (r < 0) return -1;
-    b->l = r;
-    if (xltpuc(x, bn, b) < 0) return -1;
-    c->r = r;
-    if (xltpuc(x, l, c) < 0) return -1;
-    xltchainadd(x, mark, r, l, bn);
-    return r;
+    return linknew(x, q, u, b, c, -1);
   }
 }
 
 int16_t putrig(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
   Walk w(x, q->key, 1);
   for (;;) {
-    int16_t bn = b->node, rr = b->r, u = b->u;
-    if (rr == 0) {
-      if (!parentok(x, u)) return -1;
-      q->u = u;
-      q->l = bn;
-      q->d = q->r = 0;
-      uint32_t mark = xltchainmark(x);
-      int16_t r = xltnew(x, q);
-      if (r < 0) return -1;
-      b->r = r;
-      if (xltpuc(x, bn, b) < 0) return -1;
-      xltchainadd(x, mark, r, bn, 0);
-      return r;
-    }
+    int16_t rr = b->r, u = b->u;
+    if (rr == 0) return linknew(x, q, u, b, nullptr, 1);
     if (!w.step()) return -1;
     if (w.jump(b)) continue;
     if (xltred(x, rr, c) < 0) {
@@ -170,20 +157,7 @@ int16_t putrig(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
       continue;
     }
     if (cmp == 0) return rewrite(x, rr, c, q->data);
-    if (!parentok(x, u)) return -1;
-    q->u = u;
-    q->l = bn;
-    q->d = 0;
-    q->r = rr;
-    uint32_t mark = xltchainmark(x);
-    int16_t r = xltnew(x, q);
-    if (r < 0) return -1;
-    b->r = r;
-    if (xltpuc(x, bn, b) < 0) return -1;
-    c->l = r;
-    if (xltpuc(x, rr, c) < 0) return -1;
-    xltchainadd(x, mark, r, bn, rr);
-    return r;
+    return linknew(x, q, u, b, c, 1);
   }
 }
 
