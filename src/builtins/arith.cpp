@@ -83,12 +83,10 @@ inline bool holds(T c, T d) {
   if constexpr (R == NE) return c != d;
 }
 
-inline bool whole(Value v) { return valtag(v) == NUMBER || valtag(v) == LOC; }
-
 // numbers: payloads when both are whole, reals otherwise
 template <Rel R>
 bool numrel(Value c, Value d) {
-  if (whole(c) && whole(d)) return holds<R>(valpay(c), valpay(d));
+  if (isnumloc(c) && isnumloc(d)) return holds<R>(valpay(c), valpay(d));
   return holds<R>(celtoreal(c), celtoreal(d));
 }
 

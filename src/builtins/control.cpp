@@ -118,12 +118,12 @@ Value lspincf(Value args, Value *temps) {
   Place pl = evalhold(*lstcarptr(args), temps);
   if (!pl.word) return basrange("lspincf");
   Value old = *pl.word;
-  int32_t sum = (valtag(old) == NUMBER || valtag(old) == LOC) ? valpay(old) : 0;
+  int32_t sum = isnumloc(old) ? valpay(old) : 0;
   Value rest = *lstcdrptr(args);
   Value *word = pl.word;
   if (islist(rest)) {
     Value d = eval(*lstcarptr(rest), temps);
-    sum += (valtag(d) == NUMBER || valtag(d) == LOC) ? valpay(d) : 1;
+    sum += isnumloc(d) ? valpay(d) : 1;
     word = evalnow(pl);
     if (!word) return basrange("lspincf");
   } else {

@@ -381,7 +381,7 @@ int16_t lstlen(Value v) {
 bool celequal(Value a, Value b) { return celequaldepth(a, b, 0); }
 
 bool celnumis(Value v, int16_t k) {
-  return (valtag(v) == NUMBER || valtag(v) == LOC) && val16(v) == k;
+  return isnumloc(v) && val16(v) == k;
 }
 
 bool celnameis(Value v, const char *text) { return isname(v) && nsteqc(val16(v), text); }

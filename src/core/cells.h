@@ -73,6 +73,9 @@ Value *lstlevset(Value level, Value *slot);
 // reals
 Value celfromreal(double x);
 double celtoreal(Value v);
+// A value that counts as a real argument (tags TRUE to 14): celtoreal
+// reads it; EMPTY, NIL and UNKNOWN stand for an argument not given.
+inline bool celhasreal(Value v) { return valtag(v) >= TRUE && valtag(v) <= 14; }
 double celtextreal(const uint8_t *text, int32_t len);  // "%lG" reading of a text
 
 // diagnostics

@@ -35,6 +35,8 @@ inline Value mknum(int32_t n) { return mkval(NUMBER, n); }
 inline int16_t val16(Value v) { return (int16_t)(valpay(v) & 0xFFFF); }
 inline bool isname(Value v) { return (valtag(v) & ~1) == SYMBOL; }
 inline bool islist(Value v) { return valtag(v) == LIST; }
+// a NUMBER or a LOC: what builtins take as a count, a code or an index
+inline bool isnumloc(Value v) { return valtag(v) == NUMBER || valtag(v) == LOC; }
 
 // the short type names, indexed by tag (tags 0-8)
 extern const char *const celtypename[9];

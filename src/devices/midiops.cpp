@@ -10,11 +10,9 @@
 
 namespace {
 
-bool isnumber(Value v) { return valtag(v) == NUMBER || valtag(v) == LOC; }
+MidiQueue *queuearg(Value v) { return isnumloc(v) ? midqueue(val16(v)) : nullptr; }
 
-MidiQueue *queuearg(Value v) { return isnumber(v) ? midqueue(val16(v)) : nullptr; }
-
-int16_t modearg(Value v) { return isnumber(v) ? val16(v) : 0; }
+int16_t modearg(Value v) { return isnumloc(v) ? val16(v) : 0; }
 
 int hexdigit(uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -50,7 +48,7 @@ Value lspmidiq(Value args, Value *temps) {
   if (!q) return UNKNOWN;
   Value result = UNKNOWN;
   if (isname(a[1])) result = mknum(queuetext(q, val16(a[1])));
-  if (isnumber(a[2])) {
+  if (isnumloc(a[2])) {
     int16_t mode = val16(a[2]);
     // every rest of the queue is waited out, a final one included
     for (int e; (e = midsend(q, mode)) != 0;)
@@ -77,8 +75,7 @@ Value lspmidispace(Value args, Value *temps) {
 Value lspmidiinter(Value args, Value *temps) {
   Value a[8];
   if (evalargs(a, args, temps) < 1) return UNKNOWN;
-  int tag = valtag(a[0]);
-  if (tag < TRUE || tag > 14) return UNKNOWN;
+  if (!celhasreal(a[0])) return UNKNOWN;
   midsetunit(celtoreal(a[0]));
   return a[0];
 }
@@ -89,7 +86,7 @@ Value lspmidiinter(Value args, Value *temps) {
 Value lspmidiplay(Value args, Value *temps) {
   Value a[8];
   evalargs(a, args, temps);
-  int32_t passes = isnumber(a[0]) ? valpay(a[0]) : -1;
+  int32_t passes = isnumloc(a[0]) ? valpay(a[0]) : -1;
   int16_t mode = modearg(a[1]);
   int status = 0;
   for (int32_t pass = 1; passes < 0 || pass <= passes; pass += passes < 0 ? 0 : 1) {

@@ -18,10 +18,6 @@ PenRecord *penof(Value v) {
   return penrec(val16(v));
 }
 
-inline bool isnumber(Value v) { return valtag(v) == NUMBER || valtag(v) == LOC; }
-
-// a numeric argument counts unless it is empty, nil or unk
-inline bool given(Value v) { return valtag(v) >= TRUE && valtag(v) <= 14; }
 
 Value shape(Value args, Value *temps, int16_t kind, bool square) {
   Value a[8];
@@ -29,18 +25,18 @@ Value shape(Value args, Value *temps, int16_t kind, bool square) {
   PenRecord *p = penof(a[0]);
   if (!p) return UNKNOWN;
   p->kind = kind;
-  if (given(a[1])) {
+  if (celhasreal(a[1])) {
     p->width = celtoreal(a[1]);
     if (square && a[2] == NIL) p->height = p->width;
   }
-  if (given(a[2])) p->height = celtoreal(a[2]);
+  if (celhasreal(a[2])) p->height = celtoreal(a[2]);
   return TRUE;
 }
 
 void move(PenRecord *p, const Value *a) {
   bool absolute = a[3] == TRUE;
-  if (given(a[1])) p->x = celtoreal(a[1]) + (absolute ? 0.0 : p->x);
-  if (given(a[2])) p->y = celtoreal(a[2]) + (absolute ? 0.0 : p->y);
+  if (celhasreal(a[1])) p->x = celtoreal(a[1]) + (absolute ? 0.0 : p->x);
+  if (celhasreal(a[2])) p->y = celtoreal(a[2]) + (absolute ? 0.0 : p->y);
 }
 
 Value boolean(bool b) { return b ? TRUE : NIL; }
@@ -68,7 +64,7 @@ Value lsppencolor(Value args, Value *temps) {
   evalargs(a, args, temps);
   PenRecord *p = penof(a[0]);
   if (!p) return UNKNOWN;
-  if (isnumber(a[1])) {
+  if (isnumloc(a[1])) {
     penini();
     int16_t c = val16(a[1]);
     if (c <= Penstate.maxcolour) p->colour = c;
@@ -81,7 +77,7 @@ Value lsppenstyle(Value args, Value *temps) {
   evalargs(a, args, temps);
   PenRecord *p = penof(a[0]);
   if (!p) return UNKNOWN;
-  if (isnumber(a[1])) p->style = val16(a[1]);
+  if (isnumloc(a[1])) p->style = val16(a[1]);
   return TRUE;
 }
 
@@ -97,7 +93,7 @@ Value lsppenmove(Value args, Value *temps) {
 Value lsppendraw(Value args, Value *temps) {
   Value a[8];
   evalargs(a, args, temps);
-  if (!isnumber(a[0])) {
+  if (!isnumloc(a[0])) {
     penini();
     return TRUE;
   }
@@ -113,7 +109,7 @@ Value lsppendraw(Value args, Value *temps) {
 Value lsppenmax(Value args, Value *temps) {
   Value a[8];
   evalargs(a, args, temps);
-  if (given(a[0])) {
+  if (celhasreal(a[0])) {
     penini();
     double scale = Penstate.maxx / celtoreal(a[0]);
     if (std::isfinite(scale) && scale != 0.0) Penstate.scale = scale;
@@ -153,8 +149,8 @@ Value lsppenmset(Value args, Value *temps) {
   if (!Penstate.mouse) return NIL;
   Value a[8];
   evalargs(a, args, temps);
-  if (given(a[1])) Penmouse.cx = (uint16_t)penpixel(celtoreal(a[1]) * Penstate.scale);
-  if (given(a[2])) Penmouse.dx = (uint16_t)(Penstate.maxy - penpixel(celtoreal(a[2]) * Penstate.scale));
+  if (celhasreal(a[1])) Penmouse.cx = (uint16_t)penpixel(celtoreal(a[1]) * Penstate.scale);
+  if (celhasreal(a[2])) Penmouse.dx = (uint16_t)(Penstate.maxy - penpixel(celtoreal(a[2]) * Penstate.scale));
   penmousecall(4);
   Penstate.shown = a[0] == TRUE;
   penmousecall(Penstate.shown ? 1 : 2);

@@ -23,7 +23,7 @@ uint8_t Txbufs[PRTCOUNT][PRTBUFSIZE];
 
 // a NUMBER or LOC argument as a 16-bit signed number, else the default
 int16_t numarg(Value v, int16_t dflt) {
-  return valtag(v) == NUMBER || valtag(v) == LOC ? val16(v) : dflt;
+  return isnumloc(v) ? val16(v) : dflt;
 }
 
 void release(int port) {
@@ -204,8 +204,7 @@ Value lspportin(Value args, Value *temps) {
   Readargs r;
   r.port = numarg(a[0], 0);
   r.term = numarg(a[1], 13);
-  int tag = valtag(a[2]);
-  r.timeout = tag >= TRUE && tag <= 14 ? celtoreal(a[2]) : -1.0;
+  r.timeout = celhasreal(a[2]) ? celtoreal(a[2]) : -1.0;
   r.size = numarg(a[3], -1);
   r.echo = numarg(a[4], -1);
   if (!goodport(r.port, "lspportin")) return UNKNOWN;

@@ -110,7 +110,7 @@ Value lspstrfrc(Value args, Value *temps) {
   int32_t n = 0;
   for (; islist(args); args = *lstcdrptr(args)) {
     Value v = eval(*lstcarptr(args), temps);
-    if ((valtag(v) == NUMBER || valtag(v) == LOC) && n < STRCODES)
+    if (isnumloc(v) && n < STRCODES)
       codes[n++] = (uint8_t)(valpay(v) & 0xFF);
   }
   return newstring(nstmakelen(codes, n));
