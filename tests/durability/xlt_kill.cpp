@@ -92,6 +92,35 @@ struct Results {
   }
 };
 
+// Feeds the script to the child, kills it with SIGKILL once the given
+// number of results after the open have come and a moment more has
+// passed, and gives every result that arrived (all count as acknowledged).
+Results feedandkill(Child &c, const std::string &script, int acks_before_kill, int extra_us) {
+  std::thread writer([&] {
+    size_t at = 0;
+    while (at < script.size()) {
+      ssize_t n = write(c.in, script.data() + at, script.size() - at);
+      if (n <= 0) break;  // the child is gone
+      at += (size_t)n;
+    }
+  });
+  Results r;
+  while ((int)r.lines.size() < 1 + acks_before_kill && r.more(c.out)) {
+  }
+  usleep((useconds_t)extra_us);
+  // whatever has arrived by now counts as acknowledged too
+  fcntl(c.out, F_SETFL, O_NONBLOCK);
+  kill(c.pid, SIGKILL);
+  while (r.more(c.out)) {
+  }
+  int status;
+  waitpid(c.pid, &status, 0);
+  close(c.in);
+  writer.join();
+  close(c.out);
+  return r;
+}
+
 bool fail(unsigned seed, const std::string &why) {
   fprintf(stderr, "xlt durability: FAILED (seed %u, set TAV_KILL_SEED=%u to replay): %s\n",
           seed, seed, why.c_str());
@@ -158,28 +187,7 @@ bool round(const char *tav, unsigned seed) {
   Child c = spawn(tav, dir);
   std::string script = "(xltopen \"d\")\n";
   for (auto &p : puts) script += "(xltput 0 \"" + p.first + "\" \"" + p.second + "\")\n";
-  std::thread writer([&] {
-    size_t at = 0;
-    while (at < script.size()) {
-      ssize_t n = write(c.in, script.data() + at, script.size() - at);
-      if (n <= 0) break;  // the child is gone
-      at += (size_t)n;
-    }
-  });
-  Results r;
-  while ((int)r.lines.size() < 1 + acks_before_kill && r.more(c.out)) {
-  }
-  usleep((useconds_t)extra_us);
-  // whatever has arrived by now counts as acknowledged too
-  fcntl(c.out, F_SETFL, O_NONBLOCK);
-  kill(c.pid, SIGKILL);
-  while (r.more(c.out)) {
-  }
-  int status;
-  waitpid(c.pid, &status, 0);
-  close(c.in);
-  writer.join();
-  close(c.out);
+  Results r = feedandkill(c, script, acks_before_kill, extra_us);
 
   if (r.lines.empty() || r.lines[0] != "0")
     return fail(seed, "xltopen gave " + (r.lines.empty() ? std::string("nothing") : r.lines[0]));
@@ -233,6 +241,7 @@ bool round(const char *tav, unsigned seed) {
   }
   vwriter.join();
   close(v.out);
+  int status;
   waitpid(v.pid, &status, 0);
   if (got.lines.size() < order.size() + 1)
     return fail(seed, "the check gave " + std::to_string(got.lines.size()) + " results for " +
@@ -310,27 +319,7 @@ bool mixedround(const char *tav, unsigned seed) {
   for (const Op &o : ops)
     script += o.kind == 'c' ? "(xltcut 0 \"" + o.key + "\")\n"
                             : "(xltput 0 \"" + o.key + "\" \"" + o.data + "\")\n";
-  std::thread writer([&] {
-    size_t at = 0;
-    while (at < script.size()) {
-      ssize_t n = write(c.in, script.data() + at, script.size() - at);
-      if (n <= 0) break;
-      at += (size_t)n;
-    }
-  });
-  Results r;
-  while ((int)r.lines.size() < 1 + acks_before_kill && r.more(c.out)) {
-  }
-  usleep((useconds_t)extra_us);
-  fcntl(c.out, F_SETFL, O_NONBLOCK);
-  kill(c.pid, SIGKILL);
-  while (r.more(c.out)) {
-  }
-  int status;
-  waitpid(c.pid, &status, 0);
-  close(c.in);
-  writer.join();
-  close(c.out);
+  Results r = feedandkill(c, script, acks_before_kill, extra_us);
 
   if (r.lines.empty() || r.lines[0] != "0")
     return fail(seed, "xltopen gave " + (r.lines.empty() ? std::string("nothing") : r.lines[0]));
@@ -405,6 +394,7 @@ bool mixedround(const char *tav, unsigned seed) {
   while (got.more(v.out)) {
   }
   close(v.out);
+  int status;
   waitpid(v.pid, &status, 0);
   printf("seed %u: %zu changes acknowledged before the kill, %zu keys walked, %zu records\n",
          seed, acked, walked.size(), count);
