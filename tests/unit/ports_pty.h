@@ -20,6 +20,21 @@ namespace tavports {
 extern termios Lastset;
 extern int Setcalls;
 
+// Checks a line's framing and flow control against a case's expectations:
+// speed, data bits and parity (on what was asked for), stop bits, odd
+// parity, XON/XOFF both ways and RTS/CTS.
+template <class Case>
+void expectline(const termios &t, const Case &c) {
+  EXPECT_EQ(cfgetospeed(&t), c.baud);
+  EXPECT_EQ(Lastset.c_cflag & CSIZE, c.size);
+  EXPECT_EQ((Lastset.c_cflag & PARENB) != 0, c.parenb);
+  EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.cstopb);
+  EXPECT_EQ((t.c_cflag & PARODD) != 0, c.parodd);
+  EXPECT_EQ((t.c_iflag & IXON) != 0, c.xonxoff);
+  EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.xonxoff);
+  EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rtscts);
+}
+
 struct Pty {
   int master = -1, slave = -1;
   std::string name;

@@ -56,15 +56,7 @@ TEST_F(Ports, OpenTranslatesItsArguments) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.form);
     ASSERT_EQ(run(c.form), "t");
-    termios t = one.settings();
-    EXPECT_EQ(cfgetospeed(&t), c.baud);
-    EXPECT_EQ(tavports::Lastset.c_cflag & CSIZE, c.size);
-    EXPECT_EQ((tavports::Lastset.c_cflag & PARENB) != 0, c.parenb);
-    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.cstopb);
-    EXPECT_EQ((t.c_cflag & PARODD) != 0, c.parodd);
-    EXPECT_EQ((t.c_iflag & IXON) != 0, c.xonxoff);
-    EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.xonxoff);
-    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rtscts);
+    tavports::expectline(one.settings(), c);
   }
   EXPECT_EQ(errors(), "");
 }

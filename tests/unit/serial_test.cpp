@@ -80,15 +80,8 @@ TEST_F(Serial, SettingsReachTheLine) {
     PortConfig cfg = config(c.speed, c.data, c.stop, c.parity, c.flow);
     ASSERT_EQ(seropen(0, &cfg), 0);
     termios t = line.settings();
-    EXPECT_EQ(cfgetospeed(&t), c.baud);
+    tavports::expectline(t, c);
     EXPECT_EQ(cfgetispeed(&t), c.baud);
-    EXPECT_EQ(tavports::Lastset.c_cflag & CSIZE, c.size);
-    EXPECT_EQ((tavports::Lastset.c_cflag & PARENB) != 0, c.parenb);
-    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.cstopb);
-    EXPECT_EQ((t.c_cflag & PARODD) != 0, c.parodd);
-    EXPECT_EQ((t.c_iflag & IXON) != 0, c.xonxoff);
-    EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.xonxoff);
-    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rtscts);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << "the line is raw";
     serclose(0);
   }
