@@ -28,8 +28,8 @@ bool basmarker(Value v) { return islist(v) && *lstcarptr(v) == NIL; }
 
 bool basnametext(Value v, char *buf, int size) {
   if (size > 0) buf[0] = 0;
-  if (!isname(v) || size <= 0 || !nstused(val16(v))) return false;
-  nstgcs(val16(v), buf, size);
+  if (!isname(v) || size <= 0 || !nstused(valstr(v))) return false;
+  nstgcs(valstr(v), buf, size);
   return true;
 }
 

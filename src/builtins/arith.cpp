@@ -93,7 +93,7 @@ bool numrel(Value c, Value d) {
 // texts: names by their bytes, anything else by its tag
 template <Rel R>
 bool textrel(Value c, Value d) {
-  if (isname(c) && isname(d)) return holds<R>(nstcmp(val16(c), val16(d)), 0);
+  if (isname(c) && isname(d)) return holds<R>(nstcmp(valstr(c), valstr(d)), 0);
   return holds<R>(valtag(c), valtag(d));
 }
 

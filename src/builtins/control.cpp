@@ -19,7 +19,7 @@ Value symerror(const char *routine) {
 // The global (level 0) value word of a name, wherever its pair sits in the
 // binding list; a missing pair is made at the front, hiding those behind it.
 Value *globalword(Value name) {
-  Value *bindings = lstslot(Keyval, hshdefptr(val16(name)));
+  Value *bindings = lstslot(Keyval, hshdefptr(valstr(name)));
   return lstslot(mknum(0), bindings);
 }
 
@@ -96,7 +96,7 @@ Value lspsetq(Value args, Value *temps) {
   if (!isname(name)) return symerror("lspsetq");
   Value v = eval(first(*lstcdrptr(args)), temps);
   // looked up after the value: its evaluation may have bound the name
-  Value *word = evalvar(val16(name));
+  Value *word = evalvar(valstr(name));
   store(word ? word : globalword(name), v);
   return v;
 }

@@ -23,9 +23,9 @@ int32_t sourcetext(Value x, int32_t limit, char *buf) {
     return n < 0 ? 0 : (n > FMTMAX ? FMTMAX : n);
   }
   if (!isname(x) || limit <= 0) return 0;
-  const uint8_t *p = nstptr(val16(x));
+  const uint8_t *p = nstptr(valstr(x));
   if (!p) return 0;
-  int32_t k = nstlen(val16(x));
+  int32_t k = nstlen(valstr(x));
   if (k > limit) k = limit;
   if (k > FMTMAX) k = FMTMAX;
   memcpy(buf, p, (size_t)k);
@@ -34,7 +34,7 @@ int32_t sourcetext(Value x, int32_t limit, char *buf) {
 }
 
 Value newstring(const char *text, int32_t n) {
-  int16_t s = nstmakelen(text, n);
+  int32_t s = nstmakelen(text, n);
   return s ? mkval(STRING, s) : UNKNOWN;
 }
 

@@ -23,7 +23,7 @@ Value define(Value args, Value kind, const char *routine) {
   if (!isname(name)) return basbadarg(routine, "wrong parameters");
   Value def = lstcons(kind, celdup(basrest(args, 1)));
   if (def == UNKNOWN) return UNKNOWN;  // no pair: celnew has said so
-  Value *defs = lstslot(Keydef, hshdefptr(val16(name)));
+  Value *defs = lstslot(Keydef, hshdefptr(valstr(name)));
   if (!lstpush(def, defs)) return UNKNOWN;
   return celdup(name);
 }
@@ -32,6 +32,9 @@ Value define(Value args, Value kind, const char *routine) {
 
 // The block: header, strides, count, then the elements, one pair each.
 enum { ARRHEAD = 3, ARRMAX = 32767 };
+// the most pairs a block may ask for: 16-bit counts in an area of the
+// original machine's size, any number the area could hold in a bigger one
+int32_t arrmax() { return locnarrow() ? (int32_t)ARRMAX : (int32_t)CELMAXPAIRS; }
 
 Value sizeerror() {
   errshow("lspmake-array", "配列の大きさが正しくない", "wrong array size");
@@ -40,11 +43,11 @@ Value sizeerror() {
 
 // (1 d0 d0*d1 ...): dividing the count by the dimensions from the last one
 // leaves the multiplier of each index, the first index varying fastest
-Value strides(const Value dims[8], int16_t k, int16_t n) {
+Value strides(const Value dims[8], int16_t k, int32_t n) {
   Value list = NIL;
-  int16_t t = n;
+  int32_t t = n;
   for (int16_t i = (int16_t)(k - 1); i >= 0; i--) {
-    t = (int16_t)(t / val16(dims[i]));
+    t = t / valpay(dims[i]);
     if (!lstpush(mknum(t), &list)) {
       celfree(&list);
       return UNKNOWN;
@@ -54,14 +57,14 @@ Value strides(const Value dims[8], int16_t k, int16_t n) {
 }
 
 // An index as a number: NUMBER and LOC by their payload, texts as reals,
-// anything else 0; the arithmetic on it is 16-bit.
-int16_t index16(Value v) {
+// anything else 0; the arithmetic on it has the width of a location.
+int32_t arrindex(Value v) {
   int t = valtag(v);
-  if (t == NUMBER || t == LOC) return val16(v);
+  if (t == NUMBER || t == LOC) return valloc(v);
   if (!isname(v)) return 0;
   double r = celtoreal(v);
   if (!(r > -2147483648.0 && r < 2147483648.0)) return 0;
-  return (int16_t)(uint16_t)((uint32_t)(int32_t)r & 0xFFFF);
+  return locwrap((int32_t)r);
 }
 
 Value rangeerror() {
@@ -82,15 +85,15 @@ Value arrcopy(int32_t d) {
 Value arrelement(int32_t d, Value indices, Value *temps) {
   Value idx[8];
   int16_t n = evalargs(idx, indices, temps);
-  int16_t g = index16(idx[0]);
+  int32_t g = arrindex(idx[0]);
   Value s = (d >= 0 && d + 2 < celwords()) ? *celword(d + 2) : NIL;
   if (islist(s)) s = *lstcdrptr(s);  // past the leading 1
   for (int16_t i = 1; i < n && islist(s); i++, s = *lstcdrptr(s)) {
     Value stride = *lstcarptr(s);
-    int16_t m = valtag(stride) == NUMBER ? val16(stride) : 0;
-    g = (int16_t)(g + (int16_t)(m * index16(idx[i])));
+    int32_t m = valtag(stride) == NUMBER ? valloc(stride) : 0;
+    g = locwrap(g + (int64_t)locwrap((int64_t)m * arrindex(idx[i])));
   }
-  int16_t at = (int16_t)(d + 6 + 2 * g);
+  int32_t at = locwrap(d + 6 + 2 * (int64_t)g);
   if (at < 0 || at >= celwords()) return rangeerror();
   return mkval(LOC, at);
 }
@@ -153,16 +156,16 @@ Value lspmakearray(Value args, Value *temps) {
     // only a NUMBER has a size; the product is bounded as it grows
     if (valtag(dims[i]) != NUMBER || valpay(dims[i]) < 1) return sizeerror();
     int64_t p = (int64_t)n * valpay(dims[i]);
-    if (p > ARRMAX) return sizeerror();
+    if (p > arrmax()) return sizeerror();
     n = (int32_t)p;
   }
-  // a run of 32767 pairs never exists (pair 0 is never free), so a count
+  // a run of arrmax() pairs never exists (pair 0 is never free), so a count
   // that does not fit asks for that and fails as a missing run
   int32_t pairs = n + ARRHEAD;
-  int16_t d = celvec((int16_t)(pairs > ARRMAX ? ARRMAX : pairs));
+  int32_t d = celvec(pairs > arrmax() ? arrmax() : pairs);
   if (!d) return UNKNOWN;  // celsnew has reported the missing run
-  Value s = strides(dims, k, (int16_t)n);
-  int16_t head = nstmake("Array");
+  Value s = strides(dims, k, n);
+  int32_t head = nstmake("Array");
   if (s == UNKNOWN || !head) {
     celfree(&s);
     if (head) nstfree(head);
@@ -182,7 +185,7 @@ Value lsparef(Value args, Value *temps) {
   }
   Value *place = evalplace(*lstcarptr(args), temps);
   if (!place) return rangeerror();
-  int32_t d = val16(*place);
+  int32_t d = valloc(*place);
   Value indices = *lstcdrptr(args);
   if (!islist(indices)) return arrcopy(d);
   return arrelement(d, indices, temps);

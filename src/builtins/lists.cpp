@@ -33,7 +33,7 @@ inline Value truth(bool b) { return b ? TRUE : NIL; }
 
 // a new SYMBOL with the text, UNKNOWN when the string area is full
 Value symnew(const char *text) {
-  int16_t s = nstmake(text);
+  int32_t s = nstmake(text);
   return s ? mkval(SYMBOL, s) : UNKNOWN;
 }
 
@@ -117,8 +117,8 @@ Value lspnth(Value args, Value *temps) {
     return UNKNOWN;
   }
   Value list = eval(basarg(args, 1), temps);
-  if (!islist(list)) return lstnth(val16(n), list);  // NIL, or the report
-  Value *element = lstnthptr(val16(n), list);
+  if (!islist(list)) return lstnth(valloc(n), list);  // NIL, or the report
+  Value *element = lstnthptr(valloc(n), list);
   return element ? lsttake(element) : NIL;
 }
 

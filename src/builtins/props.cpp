@@ -52,7 +52,7 @@ Value lspput(Value args, Value *temps) {
   Value key = eval(basarg(args, 1), temps);
   if (!isname(name)) return wrongargs("lspput");
   Value v = eval(basarg(args, 2), temps);
-  Value *data = lstslot(key, hshdefptr(val16(name)));
+  Value *data = lstslot(key, hshdefptr(valstr(name)));
   celfree(data);
   *data = celdup(v);
   return v;
@@ -63,7 +63,7 @@ Value lspget(Value args, Value *temps) {
   Value name = eval(basarg(args, 0), temps);
   Value key = eval(basarg(args, 1), temps);
   if (!isname(name)) return wrongargs("lspget");
-  Value data = lstget(key, hshget(val16(name)));
+  Value data = lstget(key, hshget(valstr(name)));
   return data == EMPTY ? NIL : celdup(data);
 }
 
@@ -72,7 +72,7 @@ Value lspcut(Value args, Value *temps) {
   Value name = eval(basarg(args, 0), temps);
   Value key = eval(basarg(args, 1), temps);
   if (!isname(name)) return wrongargs("lspcut");
-  Value *deflist = hshdefptr(val16(name));
+  Value *deflist = hshdefptr(valstr(name));
   Value copy = celdup(lstget(key, *deflist));
   lstdel(key, deflist);
   return copy;
@@ -81,7 +81,7 @@ Value lspcut(Value args, Value *temps) {
 Value lspgetdef(Value args, Value *temps) {
   Value name = eval(basarg(args, 0), temps);
   if (!isname(name)) return wrongargs("lspgetdef");
-  Value defs = lstget(Keydef, hshget(val16(name)));
+  Value defs = lstget(Keydef, hshget(valstr(name)));
   return islist(defs) ? celdup(*lstcarptr(defs)) : NIL;
 }
 
@@ -90,7 +90,7 @@ Value lspgetdef(Value args, Value *temps) {
 Value lspcutdef(Value args, Value *temps) {
   Value name = eval(basarg(args, 0), temps);
   if (!isname(name)) return wrongargs("lspcutdef");
-  Value entry = lstassoc(Keydef, hshget(val16(name)));
+  Value entry = lstassoc(Keydef, hshget(valstr(name)));
   if (!islist(entry)) return NIL;
   Value *stack = lstcdrptr(entry);
   Value top = *stack;
@@ -111,7 +111,7 @@ Value lspvalue(Value args, Value *) {
   if (!islist(args)) return mknum(Lsplev);
   Value name = *lstcarptr(args);
   if (!isname(name)) return UNKNOWN;
-  Value bindings = lstget(Keyval, hshget(val16(name)));
+  Value bindings = lstget(Keyval, hshget(valstr(name)));
   Value v = lstget(mknum(chosenlevel(basarg(args, 1))), bindings);
   return celdup(v);
 }

@@ -17,7 +17,7 @@ namespace {
 // A name of the hand-over variables as a string number of its own, for the
 // length of one call; the name table keeps its own copy of the text.
 struct Name {
-  int16_t s;
+  int32_t s;
   explicit Name(const char *text) : s(nstmake(text)) {}
   ~Name() {
     if (s) nstfree(s);
@@ -27,7 +27,7 @@ struct Name {
 };
 
 // the value of a variable visible at the current level; NIL when unbound
-Value visible(int16_t name) {
+Value visible(int32_t name) {
   Value *w = name ? evalvar(name) : nullptr;
   return w ? *w : NIL;
 }

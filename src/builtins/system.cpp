@@ -31,7 +31,7 @@ namespace {
 
 // a new value of a tag holding a text; UNKNOWN when no string number is free
 Value newtext(int tag, const char *text) {
-  int16_t s = nstmake(text);
+  int32_t s = nstmake(text);
   return s ? mkval(tag, s) : UNKNOWN;
 }
 
@@ -133,7 +133,7 @@ int8_t Edauto = 0;
 // ---- state ----------------------------------------------------------------------
 
 // a count of an area: its size, or (sub "free" or none) its free part
-Value areacount(const Value v[8], int16_t k, int16_t size, int16_t (*frees)()) {
+Value areacount(const Value v[8], int16_t k, int32_t size, int32_t (*frees)()) {
   if (k < 2 || celnameis(v[1], "free")) return mknum(frees());
   if (celnameis(v[1], "size")) return mknum(size);
   return UNKNOWN;
@@ -181,7 +181,7 @@ Value lspconvert(Value args, Value *temps) {
     case STRING: {
       if (target == LIST) return UNKNOWN;
       if (!numeric) {
-        int16_t s = nstdup(val16(x));
+        int32_t s = nstdup(valstr(x));
         return s ? mkval(target, s) : UNKNOWN;
       }
       char text[256];
@@ -362,7 +362,7 @@ Value lspprim(Value args, Value *temps) {
   for (Value rest = *lstcdrptr(args); islist(rest); rest = *lstcdrptr(rest)) {
     last = eval(*lstcarptr(rest), temps);
     if (isname(last))
-      nstraw(out, val16(last));
+      nstraw(out, valstr(last));
     else
       celprt(out, last);
   }

@@ -1,52 +1,62 @@
-// bitmap.h - two-level bitmaps of free pairs and free string numbers.
-// Finding the next set bit costs a few machine words however full the area is.
+// bitmap.h - many-level bitmaps of free pairs and free string numbers.
+// Finding the next set bit costs a few machine words however big the map is.
 #pragma once
 
 #include <cstdint>
 
-enum { BMPMAXBITS = 16384 };
+// A bit is set when its pair or number is free. Inside, words hold the
+// taken bits, so a freshly reserved block of zeros is a map of free bits
+// that costs no memory until it is touched; a bit of level k + 1 tells that
+// word of level k is full (nothing free in it). Bits past the end are taken.
+enum { BMPLEVELS = 6 };
 
 struct Bitmap {
-  uint64_t word[BMPMAXBITS / 64];
-  uint64_t summary[BMPMAXBITS / 64 / 64];  // bit w: word w is not zero
+  uint64_t *level[BMPLEVELS];
+  int32_t levels;
   int32_t nbits;
   int32_t count;  // bits set
 };
 
-void bmpinit(Bitmap *b, int32_t nbits);  // all bits clear
+// nbits bits, all set (free) or all clear; false when the block can't be had
+bool bmpinit(Bitmap *b, int32_t nbits, bool set);
+void bmpend(Bitmap *b);
+
+// a word of level 0 became full or stopped being full: the levels above learn it
+void bmpfilled(Bitmap *b, int32_t w);
+void bmpopened(Bitmap *b, int32_t w);
 
 // set and clear sit on every allocation and release: kept inline
 inline void bmpset(Bitmap *b, int32_t i) {
   if ((uint32_t)i >= (uint32_t)b->nbits) return;
   uint64_t m = 1ull << (i & 63);
-  uint64_t *w = &b->word[i >> 6];
-  if (*w & m) return;
-  *w |= m;
-  b->summary[i >> 12] |= 1ull << ((i >> 6) & 63);
+  uint64_t *w = &b->level[0][i >> 6];
+  if (!(*w & m)) return;
+  if (*w == ~0ull) bmpopened(b, i >> 6);
+  *w &= ~m;
   b->count++;
 }
 
 inline void bmpclr(Bitmap *b, int32_t i) {
   if ((uint32_t)i >= (uint32_t)b->nbits) return;
   uint64_t m = 1ull << (i & 63);
-  uint64_t *w = &b->word[i >> 6];
-  if (!(*w & m)) return;
-  *w &= ~m;
-  if (!*w) b->summary[i >> 12] &= ~(1ull << ((i >> 6) & 63));
+  uint64_t *w = &b->level[0][i >> 6];
+  if (*w & m) return;
+  *w |= m;
   b->count--;
+  if (*w == ~0ull) bmpfilled(b, i >> 6);
 }
 
 inline bool bmptest(const Bitmap *b, int32_t i) {
   if ((uint32_t)i >= (uint32_t)b->nbits) return false;
-  return (b->word[i >> 6] >> (i & 63)) & 1;
+  return !((b->level[0][i >> 6] >> (i & 63)) & 1);
 }
 // the lowest set bit at or after i, or -1; the word of i is looked at
-// inline, the summary only when that word has nothing
+// inline, the levels above only when that word has nothing
 int32_t bmpnextfar(const Bitmap *b, int32_t i);
 inline int32_t bmpnext(const Bitmap *b, int32_t i) {
   if (i < 0) i = 0;
   if (i >= b->nbits) return -1;
-  uint64_t bits = b->word[i >> 6] & (~0ull << (i & 63));
+  uint64_t bits = ~b->level[0][i >> 6] & (~0ull << (i & 63));
   if (bits) return ((i >> 6) << 6) + __builtin_ctzll(bits);
   return bmpnextfar(b, i);
 }

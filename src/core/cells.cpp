@@ -15,13 +15,14 @@
 
 Value *Celarea;
 int32_t Celwords;
+int Locshl = 12, Locsar = 16;
 
 const char *const celtypename[9] = {"emp", "nil", "unk", "t", "nmb",
                                     "loc", "sym", "str", "lst"};
 
 namespace {
 
-int16_t rover;
+int32_t rover;
 Bitmap freepairs;  // bit p: the pair at location 2p is free (p >= 1)
 Value scratch = NIL;
 
@@ -30,7 +31,7 @@ const char ELOCERR[] = "location error LOC = %d";
 const char JNOTLIST[] = "引数がリストかＮＩＬでない";
 const char ENOTLIST[] = "paramater to be list or nil";
 
-inline int32_t locof(Value v) { return val16(v); }
+inline int32_t locof(Value v) { return valloc(v); }
 inline bool pairat(int32_t l) { return l >= 0 && l < Celwords && !(l & 1); }
 
 // releases what a value owns, the value itself living nowhere
@@ -66,7 +67,7 @@ Value celdupdepth(Value v, int depth) {
   switch (valtag(v)) {
     case SYMBOL:
     case STRING:
-      return mkval(valtag(v), nstdup(val16(v)));
+      return mkval(valtag(v), nstdup(valstr(v)));
     case LIST: {
       int32_t l = locof(v);
       if (l & 1 || l < 0 || l >= Celwords) {
@@ -98,14 +99,14 @@ Value celcopyat(int32_t l, int depth) {
     celrelease(cdr);
     return UNKNOWN;
   }
-  int16_t n = celcons(car, cdr);
+  int32_t n = celcons(car, cdr);
   return n ? mkval(LIST, n) : UNKNOWN;
 }
 
 bool celequaldepth(Value a, Value b, int depth) {
   for (int32_t steps = 0; steps <= Celwords; steps++) {
     if (valtag(a) != valtag(b)) return false;
-    if (isname(a)) return nsteq(val16(a), val16(b));
+    if (isname(a)) return nsteq(valstr(a), valstr(b));
     if (!islist(a)) return a == b;
     if (depth > Celwords / 2 + 1) return false;
     if (!celequaldepth(*lstcarptr(a), *lstcarptr(b), depth + 1)) return false;
@@ -123,24 +124,33 @@ Value *celscratch() {
   return &scratch;
 }
 
-int celini(int16_t pairs) {
-  Celarea = (Value *)areanew(pairs, 8, 2 * sizeof(Value));
+int celini(int32_t pairs) {
+  if (pairs < 1 || pairs > CELMAXPAIRS) return -1;
+  Celarea = (Value *)areabig(pairs, 2 * sizeof(Value));
   if (!Celarea) return -1;
-  Celwords = (int32_t)pairs * 2;
+  if (!bmpinit(&freepairs, pairs, true)) {
+    celend();
+    return -1;
+  }
+  bmpclr(&freepairs, 0);  // pair 0 is never handed out
+  Celwords = pairs * 2;
   rover = 0;
-  bmpinit(&freepairs, Celwords / 2);
-  for (int32_t p = 1; p < Celwords / 2; p++) bmpset(&freepairs, p);
+  // an area the original machine could hold reads locations in 16 bits
+  bool narrow = pairs <= CELDESIGNPAIRS;
+  Locshl = narrow ? 12 : 0;
+  Locsar = narrow ? 16 : 4;
   return 0;
 }
 
 void celend() {
-  free(Celarea);
+  areadrop(Celarea);
+  bmpend(&freepairs);
   Celarea = nullptr;
   Celwords = 0;
 }
 
-int16_t celsize() { return (int16_t)(Celwords / 2); }
-int16_t celfrees() { return (int16_t)freepairs.count; }
+int32_t celsize() { return Celwords / 2; }
+int32_t celfrees() { return freepairs.count; }
 int32_t celwords() { return Celwords; }
 Value *celword(int32_t loc) { return &Celarea[loc]; }
 
@@ -164,21 +174,21 @@ static int32_t celnext() {
   }
 }
 
-int16_t celnew() {
+int32_t celnew() {
   int32_t p = celnext();
   if (!p) {
     errshow("celnew", "空がない", "no space");
     return 0;
   }
   bmpclr(&freepairs, p);
-  rover = (int16_t)(p * 2);
+  rover = p * 2;
   return rover;
 }
 
-int16_t celskip() {
+int32_t celskip() {
   int32_t p = celnext();
   if (!p) return 0;
-  rover = (int16_t)(p * 2);
+  rover = p * 2;
   return rover;
 }
 
@@ -191,7 +201,7 @@ static int32_t celrunend(int32_t s) {
   return used;
 }
 
-int16_t celsnew(int16_t n) {
+int32_t celsnew(int32_t n) {
   int32_t s = n < 0 ? -1 : bmpnext(&freepairs, 1);
   while (s >= 1) {
     if (celstale(s)) {
@@ -201,7 +211,7 @@ int16_t celsnew(int16_t n) {
     int32_t used = celrunend(s);  // first pair in use after the run
     if (used - s >= n) {
       for (int32_t p = s; p < s + (n > 0 ? n : 1); p++) bmpclr(&freepairs, p);
-      return (int16_t)(s * 2);
+      return s * 2;
     }
     if (used >= Celwords / 2) break;  // the run reached the end of the area
     s = bmpnext(&freepairs, used + 1);
@@ -210,8 +220,8 @@ int16_t celsnew(int16_t n) {
   return 0;
 }
 
-int16_t celvec(int16_t n) {
-  int16_t s = celsnew(n);
+int32_t celvec(int32_t n) {
+  int32_t s = celsnew(n);
   if (!s) return 0;
   int32_t k = n > 0 ? n : 1;
   for (int32_t i = 0; i < k; i++) {
@@ -222,8 +232,8 @@ int16_t celvec(int16_t n) {
   return s;
 }
 
-int16_t celcons(Value car, Value cdr) {
-  int16_t l = celnew();
+int32_t celcons(Value car, Value cdr) {
+  int32_t l = celnew();
   if (!l) {
     // the values were handed over and cannot be stored: release them,
     // leaving pair 0 untouched
@@ -242,7 +252,7 @@ void celfree(Value *slot) {
   switch (valtag(v)) {
     case SYMBOL:
     case STRING:
-      nstfree(val16(v));
+      nstfree(valstr(v));
       break;
     case LIST:
       celdel(locof(v));
@@ -275,7 +285,7 @@ void celdel(int32_t loc) {
   }
 }
 
-int16_t celcpy(int32_t loc) {
+int32_t celcpy(int32_t loc) {
   if (loc & 1) {
     errshow("celcpy", "セルナンバが偶数でない", "cell number to be even");
     return 0;
@@ -285,7 +295,7 @@ int16_t celcpy(int32_t loc) {
     return 0;
   }
   Value v = celcopyat(loc, 0);
-  return islist(v) ? (int16_t)locof(v) : 0;
+  return islist(v) ? locof(v) : 0;
 }
 
 Value celdup(Value v) { return celdupdepth(v, 0); }
@@ -326,7 +336,7 @@ static Value lsthalf(Value v, int half, const char *routine) {
 Value lstcar(Value v) { return lsthalf(v, 0, "lstcar"); }
 Value lstcdr(Value v) { return lsthalf(v, 1, "lstcdr"); }
 
-Value *lstnthptr(int16_t n, Value v) {
+Value *lstnthptr(int32_t n, Value v) {
   if (n < 0) return nullptr;
   for (int32_t i = 0;; i++) {
     if (!islist(v)) return nullptr;
@@ -335,7 +345,7 @@ Value *lstnthptr(int16_t n, Value v) {
   }
 }
 
-Value lstnth(int16_t n, Value v) {
+Value lstnth(int32_t n, Value v) {
   switch (valtag(v)) {
     case LIST: {
       Value *p = lstnthptr(n, v);
@@ -352,13 +362,13 @@ Value lstnth(int16_t n, Value v) {
 
 Value lstcons(Value car, Value cdr) {
   if (cdr == EMPTY) cdr = NIL;
-  int16_t l = celcons(car, cdr);
+  int32_t l = celcons(car, cdr);
   return l ? mkval(LIST, l) : UNKNOWN;
 }
 
 Value *lstpush(Value v, Value *slot) {
   if (*slot == EMPTY) *slot = NIL;
-  int16_t l = celnew();
+  int32_t l = celnew();
   if (!l) {
     celrelease(v);
     return nullptr;
@@ -369,13 +379,13 @@ Value *lstpush(Value v, Value *slot) {
   return slot;
 }
 
-int16_t lstlen(Value v) {
+int32_t lstlen(Value v) {
   int32_t n = 0;
   while (islist(v) && n <= Celwords / 2) {
     n++;
     v = *lstcdrptr(v);
   }
-  return (int16_t)n;
+  return n;
 }
 
 bool celequal(Value a, Value b) { return celequaldepth(a, b, 0); }
@@ -384,7 +394,7 @@ bool celnumis(Value v, int16_t k) {
   return isnumloc(v) && val16(v) == k;
 }
 
-bool celnameis(Value v, const char *text) { return isname(v) && nsteqc(val16(v), text); }
+bool celnameis(Value v, const char *text) { return isname(v) && nsteqc(valstr(v), text); }
 
 Value *lstassocptr(Value key, Value *slot) {
   Value v = *slot;
@@ -517,7 +527,7 @@ double celtoreal(Value v) {
       return valpay(v);
     case SYMBOL:
     case STRING: {
-      int16_t s = val16(v);
+      int32_t s = valstr(v);
       if (!nstused(s)) return 0.0;
       int32_t len = nstlen(s);
       return celtextreal(nstptr(s), len);
@@ -537,8 +547,8 @@ void celdmp(Value v) {
     case TRUE: fputs("TRUE\n", f); break;
     case NUMBER: fprintf(f, "NUMBER %8ld\n", (long)valpay(v)); break;
     case LOC: fprintf(f, "LOC    %8ld\n", (long)valpay(v)); break;
-    case SYMBOL: fputs("SYMBOL", f); nstdmp(val16(v)); break;
-    case STRING: fputs("STRING", f); nstdmp(val16(v)); break;
+    case SYMBOL: fputs("SYMBOL", f); nstdmp(valstr(v)); break;
+    case STRING: fputs("STRING", f); nstdmp(valstr(v)); break;
     case LIST: fprintf(f, "LIST   %8ld\n", (long)valpay(v)); break;
     default: fputs("\n", f); break;
   }

@@ -8,26 +8,28 @@
 #include "value.h"
 
 // area management
-int celini(int16_t pairs);  // 0, or -1 when the block can't be had
+// the most pairs: the last word's location is the largest payload
+enum : int32_t { CELMAXPAIRS = 1 << 26, CELDESIGNPAIRS = 8191 };
+int celini(int32_t pairs);  // 0, or -1 when the block can't be had
 void celend();
-int16_t celsize();
-int16_t celfrees();
+int32_t celsize();
+int32_t celfrees();
 int32_t celwords();           // W
 Value *celword(int32_t loc);  // word loc, 0 <= loc < W (caller checks)
 
 // allocation and release
-int16_t celnew();
+int32_t celnew();
 // moves the rover exactly as celnew would, without taking the pair: the
 // same as a pair taken and given back at once; 0 when none is free
-int16_t celskip();
-int16_t celsnew(int16_t n);
-int16_t celvec(int16_t n);
-int16_t celcons(Value car, Value cdr);
+int32_t celskip();
+int32_t celsnew(int32_t n);
+int32_t celvec(int32_t n);
+int32_t celcons(Value car, Value cdr);
 void celfree(Value *slot);
 void celdel(int32_t loc);
 
 // copying
-int16_t celcpy(int32_t loc);
+int32_t celcpy(int32_t loc);
 Value celdup(Value v);
 Value celrev(Value v);
 
@@ -38,22 +40,22 @@ extern Value *Celarea;
 extern int32_t Celwords;
 Value *lstlocerror(const char *routine, Value v);
 inline Value *lstcarptr(Value v) {
-  int32_t l = val16(v);
+  int32_t l = valloc(v);
   if ((uint32_t)l >= (uint32_t)Celwords || (l & 1)) return lstlocerror("lstcarptr", v);
   return &Celarea[l];
 }
 inline Value *lstcdrptr(Value v) {
-  int32_t l = val16(v);
+  int32_t l = valloc(v);
   if ((uint32_t)l >= (uint32_t)Celwords || (l & 1)) return lstlocerror("lstcdrptr", v);
   return &Celarea[l + 1];
 }
 Value lstcar(Value v);
 Value lstcdr(Value v);
-Value *lstnthptr(int16_t n, Value v);
-Value lstnth(int16_t n, Value v);
+Value *lstnthptr(int32_t n, Value v);
+Value lstnth(int32_t n, Value v);
 Value lstcons(Value car, Value cdr);
 Value *lstpush(Value v, Value *slot);  // nullptr when no pair was free (v is then released)
-int16_t lstlen(Value v);
+int32_t lstlen(Value v);
 inline bool lstp(Value v) { return islist(v); }
 
 // comparison

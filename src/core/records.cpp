@@ -73,7 +73,7 @@ EstPos estfef(EstPos dest, FILE *f, int32_t pos) {
   return text + (EstPos)len;
 }
 
-int32_t nsttef(int16_t s, FILE *f, int32_t pos) {
+int32_t nsttef(int32_t s, FILE *f, int32_t pos) {
   if (!nstused(s)) {
     nstptr(s);  // reports the undefined number
     return -1;
@@ -81,7 +81,7 @@ int32_t nsttef(int16_t s, FILE *f, int32_t pos) {
   return esttef(nstrecpos(s), f, pos);
 }
 
-int16_t nstfef(int16_t s, FILE *f, int32_t pos) {
+int32_t nstfef(int32_t s, FILE *f, int32_t pos) {
   if (s < 0 || s >= nstsize()) return -1;  // no entry to name the record
   int32_t len = estlenef(f, pos);
   if (len < 0) {

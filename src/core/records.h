@@ -10,5 +10,5 @@
 int32_t esttef(EstPos rec, FILE *f, int32_t pos);
 int32_t estlenef(FILE *f, int32_t pos);
 EstPos estfef(EstPos dest, FILE *f, int32_t pos);
-int32_t nsttef(int16_t s, FILE *f, int32_t pos);
-int16_t nstfef(int16_t s, FILE *f, int32_t pos);
+int32_t nsttef(int32_t s, FILE *f, int32_t pos);
+int32_t nstfef(int32_t s, FILE *f, int32_t pos);

@@ -13,15 +13,17 @@
 
 namespace {
 
-int16_t Nsize;      // N, string numbers
+int32_t Nsize;      // N, string numbers
 int32_t Esize;      // E, bytes in each half
 int32_t Csize;      // C, the change offset (E - 512; may be negative)
-uint32_t *ptab;     // entry n: record position, or ESTNONE
+// entry n holds the complement of its record's position, so that an entry
+// never touched, zero, is empty (ESTNONE) and costs no memory
+uint32_t *ptab;
 uint8_t *area1, *area2;
 EstPos nextpt;      // NEXT POINT
 int64_t changept;   // CHANGE POINT (signed: C may lie before the half)
 EstPos curbase;     // first byte of the current half
-int16_t rover;      // the number handed out last
+int32_t rover;      // the number handed out last
 // a record has become garbage since the last compaction: without one, a
 // compaction would copy every live text to gain nothing
 bool garbage;
@@ -31,20 +33,23 @@ bool garbage;
 // before the copy)
 EstPos was0 = ESTNONE;
 Bitmap freenums;    // bit n: entry n (1..N-1) is empty
-int16_t *tags;      // a word for other modules per number, cleared with its text
+int32_t *tags;      // a word for other modules per number, cleared with its text
 uint8_t getsbuf[65536];
+
+inline EstPos ent(int32_t n) { return ~ptab[n]; }
+inline void setent(int32_t n, EstPos p) { ptab[n] = ~p; }
 
 const char JUNDEF[] = "文字列未定義";
 const char EUNDEF[] = "undefined";
 
-bool nsttext(int16_t s, const uint8_t **text, int32_t *len) {
-  if (s < 0 || s >= Nsize || ptab[s] == ESTNONE) {
+bool nsttext(int32_t s, const uint8_t **text, int32_t *len) {
+  if (s < 0 || s >= Nsize || ent(s) == ESTNONE) {
     *text = nullptr;
     *len = 0;
     return false;
   }
   EstPos t;
-  *len = estdec(ptab[s], &t);
+  *len = estdec(ent(s), &t);
   *text = estat(t);
   return true;
 }
@@ -56,26 +61,26 @@ void nstnospace() {
 // Chooses a number and room for a record of len bytes; writes the prefix and
 // points the entry at it. Returns where the text goes, or ESTNONE when it does
 // not fit (the creation then yields 0, holding the empty text when it can).
-EstPos nstbegin(int32_t len, int16_t *num) {
+EstPos nstbegin(int32_t len, int32_t *num) {
   was0 = ESTNONE;
-  int16_t n = nstnew();
+  int32_t n = nstnew();
   if (len < 0) len = 0;
   if (!nstroom((int64_t)estprefixlen(len) + len)) {
     if (n != 0) nstnospace();
     n = 0;
-    if (ptab[0] != ESTNONE) garbage = true;
-    ptab[0] = ESTNONE;
+    if (ent(0) != ESTNONE) garbage = true;
+    setent(0, ESTNONE);
     tags[0] = 0;
     if (nstroom(1)) {
-      ptab[0] = nextpt;
+      setent(0, nextpt);
       nextpt = estenc(nextpt, 0);
     }
     *num = 0;
     return ESTNONE;
   }
-  if (ptab[n] != ESTNONE) garbage = true;  // number 0 taken again
-  if (n == 0) was0 = ptab[0];
-  ptab[n] = nextpt;
+  if (ent(n) != ESTNONE) garbage = true;  // number 0 taken again
+  if (n == 0) was0 = ent(0);
+  setent(n, nextpt);
   tags[n] = 0;
   if (n != 0) bmpclr(&freenums, n);
   EstPos text = estenc(nextpt, len);
@@ -142,16 +147,17 @@ int32_t estreclen(EstPos rec) {
   return (int32_t)(text - rec) + len;
 }
 
-int nstini(int16_t n, int16_t e, int16_t c) {
-  ptab = (uint32_t *)areanew(n, 4, sizeof(uint32_t));
-  tags = (int16_t *)areanew(n, 2, sizeof(int16_t));
-  area1 = (uint8_t *)areanew(e, 1, 1);
-  area2 = (uint8_t *)areanew(e, 1, 1);
-  if (!ptab || !tags || !area1 || !area2) {
+int nstini(int32_t n, int32_t e, int32_t c) {
+  if (n < 1 || n > NSTMAXNUMS || e < 1 || e > ESTMAXBYTES) return -1;
+  ptab = (uint32_t *)areabig(n, sizeof(uint32_t));
+  tags = (int32_t *)areabig(n, sizeof(int32_t));
+  area1 = (uint8_t *)areabig(e, 1);
+  area2 = (uint8_t *)areabig(e, 1);
+  if (!ptab || !tags || !area1 || !area2 || !bmpinit(&freenums, n, true)) {
     nstend();
     return -1;
   }
-  for (int i = 0; i < n; i++) ptab[i] = ESTNONE;
+  bmpclr(&freenums, 0);  // number 0 is never handed out
   Nsize = n;
   Esize = e;
   Csize = c;
@@ -160,40 +166,40 @@ int nstini(int16_t n, int16_t e, int16_t c) {
   changept = Csize;
   rover = 0;
   garbage = false;
-  bmpinit(&freenums, n);
-  for (int i = 1; i < n; i++) bmpset(&freenums, i);
   return 0;
 }
 
 void nstend() {
-  free(area2);
-  free(area1);
-  free(ptab);
-  free(tags);
+  areadrop(area2);
+  areadrop(area1);
+  areadrop(ptab);
+  areadrop(tags);
+  bmpend(&freenums);
   tags = nullptr;
   area1 = area2 = nullptr;
   ptab = nullptr;
   Nsize = 0;
 }
 
-int16_t estsize() { return (int16_t)Esize; }
-int16_t nstsize() { return Nsize; }
-int16_t nstfrees() { return (int16_t)freenums.count; }
+int32_t estsize() { return Esize; }
+int32_t nstsize() { return Nsize; }
+int32_t nstfrees() { return freenums.count; }
 
-int16_t estfrees() {
+int32_t estfrees() {
   estchg();
-  return (int16_t)(Esize - (int32_t)(nextpt - curbase));
+  return Esize - (int32_t)(nextpt - curbase);
 }
 
 void estchg() {
   garbage = false;
   EstPos target = curbase == 0 ? (EstPos)Esize : 0;
   EstPos d = target;
-  for (int32_t i = 0; i < Nsize; i++) {
-    if (ptab[i] == ESTNONE) continue;
-    int32_t size = estreclen(ptab[i]);
-    memcpy(estat(d), estat(ptab[i]), (size_t)size);
-    ptab[i] = d;
+  // in number order; the free map skips the runs of empty entries
+  for (int32_t i = bmpnextclr(&freenums, 0); i < Nsize; i = bmpnextclr(&freenums, i + 1)) {
+    if (ent(i) == ESTNONE) continue;
+    int32_t size = estreclen(ent(i));
+    memcpy(estat(d), estat(ent(i)), (size_t)size);
+    setent(i, d);
     d += (EstPos)size;
   }
   curbase = target;
@@ -215,49 +221,51 @@ bool nstroom(int64_t size) {
 
 EstPos nstnext() { return nextpt; }
 
-int16_t nsttag(int16_t s) { return (s >= 0 && s < Nsize) ? tags[s] : 0; }
+int32_t nsttag(int32_t s) { return (s >= 0 && s < Nsize) ? tags[s] : 0; }
 
-void nstsettag(int16_t s, int16_t v) {
-  if (s >= 0 && s < Nsize && ptab[s] != ESTNONE) tags[s] = v;
+void nstsettag(int32_t s, int32_t v) {
+  if (s >= 0 && s < Nsize && ent(s) != ESTNONE) tags[s] = v;
 }
 
 void nstcleartags() {
-  for (int32_t i = 0; i < Nsize; i++) tags[i] = 0;
+  // only numbers in use can hold a word, and the free map skips the others
+  for (int32_t i = bmpnextclr(&freenums, 0); i < Nsize; i = bmpnextclr(&freenums, i + 1))
+    tags[i] = 0;
 }
 
-void nstsetentry(int16_t s, EstPos rec, EstPos next) {
+void nstsetentry(int32_t s, EstPos rec, EstPos next) {
   if (s < 0 || s >= Nsize) return;
-  if (ptab[s] != ESTNONE) garbage = true;
-  ptab[s] = rec;
+  if (ent(s) != ESTNONE) garbage = true;
+  setent(s, rec);
   tags[s] = 0;
   if (s != 0) bmpclr(&freenums, s);
   nextpt = next;
 }
 
-int16_t nstnew() {
+int32_t nstnew() {
   int32_t i = bmpnext(&freenums, rover + 1);
   if (i < 0) i = bmpnext(&freenums, 1);
   if (i < 1) {
     nstnospace();
     return 0;
   }
-  rover = (int16_t)i;
+  rover = i;
   if ((int64_t)nextpt >= changept) estgain();
-  return (int16_t)i;
+  return i;
 }
 
-int16_t nstmakelen(const void *bytes, int32_t n) {
-  int16_t num;
+int32_t nstmakelen(const void *bytes, int32_t n) {
+  int32_t num;
   EstPos t = nstbegin(n, &num);
   if (t != ESTNONE && n > 0) memcpy(estat(t), bytes, (size_t)n);
   return num;
 }
 
-int16_t nstempty() { return nstmakelen("", 0); }
+int32_t nstempty() { return nstmakelen("", 0); }
 
-int16_t nstmake(const char *text) { return nstmakelen(text, (int32_t)strlen(text)); }
+int32_t nstmake(const char *text) { return nstmakelen(text, (int32_t)strlen(text)); }
 
-int16_t nstesc(const char *piece, int32_t n) {
+int32_t nstesc(const char *piece, int32_t n) {
   const uint8_t *p = (const uint8_t *)piece;
   int32_t count = 0;
   for (int32_t i = 0; i < n; count++) {
@@ -265,7 +273,7 @@ int16_t nstesc(const char *piece, int32_t n) {
     else if (hexval(p[i + 1]) >= 0 && i + 2 < n && hexval(p[i + 2]) >= 0) i += 3;
     else i += 2;
   }
-  int16_t num;
+  int32_t num;
   EstPos t = nstbegin(count, &num);
   if (t == ESTNONE) return num;
   uint8_t *d = estat(t);
@@ -283,11 +291,11 @@ int16_t nstesc(const char *piece, int32_t n) {
   return num;
 }
 
-int16_t nstdup(int16_t s) { return nstmid(s, 0, -1); }
+int32_t nstdup(int32_t s) { return nstmid(s, 0, -1); }
 
 // The text of a source s of the creation that has just made number num: as
 // nsttext, except that number 0 made again stands for the text it held.
-static void nstsource(int16_t s, int16_t num, const uint8_t **text, int32_t *len) {
+static void nstsource(int32_t s, int32_t num, const uint8_t **text, int32_t *len) {
   if (s != 0 || num != 0) {
     nsttext(s, text, len);
     return;
@@ -300,12 +308,12 @@ static void nstsource(int16_t s, int16_t num, const uint8_t **text, int32_t *len
   *text = estat(t);
 }
 
-int16_t nstcat(int16_t a, int16_t b) {
+int32_t nstcat(int32_t a, int32_t b) {
   const uint8_t *ta, *tb;
   int32_t la, lb;
   nsttext(a, &ta, &la);
   nsttext(b, &tb, &lb);
-  int16_t num;
+  int32_t num;
   EstPos t = nstbegin(la + lb, &num);
   if (t == ESTNONE) return num;
   nstsource(a, num, &ta, &la);  // a compaction may have moved both
@@ -315,7 +323,7 @@ int16_t nstcat(int16_t a, int16_t b) {
   return num;
 }
 
-int16_t nstmid(int16_t s, int32_t start, int32_t count) {
+int32_t nstmid(int32_t s, int32_t start, int32_t count) {
   const uint8_t *ts;
   int32_t len;
   nsttext(s, &ts, &len);
@@ -323,7 +331,7 @@ int16_t nstmid(int16_t s, int32_t start, int32_t count) {
   int32_t rest = len - start;
   if (rest < 0) rest = 0;
   if (count < 0 || count > rest) count = rest;
-  int16_t num;
+  int32_t num;
   EstPos t = nstbegin(count, &num);
   if (t == ESTNONE) return num;
   nstsource(s, num, &ts, &len);
@@ -331,7 +339,7 @@ int16_t nstmid(int16_t s, int32_t start, int32_t count) {
   return num;
 }
 
-int16_t nstgets(FILE *stream) {
+int32_t nstgets(FILE *stream) {
   // the longest text one half can hold; the rest of a longer line stays
   // in the stream for the next read
   int32_t limit = Esize - estprefixlen(Esize);
@@ -346,25 +354,25 @@ int16_t nstgets(FILE *stream) {
   return nstmakelen(getsbuf, n);
 }
 
-int32_t nstlen(int16_t s) {
+int32_t nstlen(int32_t s) {
   const uint8_t *t;
   int32_t len;
   if (!nsttext(s, &t, &len)) errshow("nstlen", JUNDEF, EUNDEF);
   return len;
 }
 
-const uint8_t *nstptr(int16_t s) {
+const uint8_t *nstptr(int32_t s) {
   const uint8_t *t;
   int32_t len;
   if (!nsttext(s, &t, &len)) errshow("nstptr", JUNDEF, EUNDEF);
   return t;
 }
 
-bool nstused(int16_t s) { return s >= 0 && s < Nsize && ptab[s] != ESTNONE; }
+bool nstused(int32_t s) { return s >= 0 && s < Nsize && ent(s) != ESTNONE; }
 
-EstPos nstrecpos(int16_t s) { return nstused(s) ? ptab[s] : ESTNONE; }
+EstPos nstrecpos(int32_t s) { return nstused(s) ? ent(s) : ESTNONE; }
 
-int16_t nstchr(int16_t s, int32_t i) {
+int16_t nstchr(int32_t s, int32_t i) {
   const uint8_t *t;
   int32_t len;
   if (!nsttext(s, &t, &len)) {
@@ -374,7 +382,7 @@ int16_t nstchr(int16_t s, int32_t i) {
   return (i < 0 || i >= len) ? 0 : t[i];
 }
 
-int16_t nstgcs(int16_t s, char *buf, int32_t size) {
+int32_t nstgcs(int32_t s, char *buf, int32_t size) {
   const uint8_t *t;
   int32_t len;
   if (!nsttext(s, &t, &len)) {
@@ -385,10 +393,10 @@ int16_t nstgcs(int16_t s, char *buf, int32_t size) {
   int32_t n = len < size - 1 ? len : size - 1;
   memcpy(buf, t, (size_t)n);
   buf[n] = 0;
-  return (int16_t)n;
+  return (int32_t)n;
 }
 
-int nsteq(int16_t a, int16_t b) {
+int nsteq(int32_t a, int32_t b) {
   const uint8_t *ta, *tb;
   int32_t la, lb;
   nsttext(a, &ta, &la);
@@ -396,7 +404,7 @@ int nsteq(int16_t a, int16_t b) {
   return la == lb && (la == 0 || memcmp(ta, tb, (size_t)la) == 0);
 }
 
-int nsteqc(int16_t a, const char *text) {
+int nsteqc(int32_t a, const char *text) {
   const uint8_t *ta;
   int32_t la;
   nsttext(a, &ta, &la);
@@ -404,7 +412,7 @@ int nsteqc(int16_t a, const char *text) {
   return (size_t)la == lc && (la == 0 || memcmp(ta, text, lc) == 0);
 }
 
-int nstcmp(int16_t a, int16_t b) {
+int nstcmp(int32_t a, int32_t b) {
   const uint8_t *ta, *tb;
   int32_t la, lb;
   nsttext(a, &ta, &la);
@@ -415,7 +423,7 @@ int nstcmp(int16_t a, int16_t b) {
   return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
-int32_t nstfind(int16_t a, int16_t b, int32_t start) {
+int32_t nstfind(int32_t a, int32_t b, int32_t start) {
   const uint8_t *ta, *tb;
   int32_t la, lb;
   nsttext(a, &ta, &la);
@@ -427,14 +435,14 @@ int32_t nstfind(int16_t a, int16_t b, int32_t start) {
 }
 
 // the text of s for writing; an empty entry writes "<<NULL>>" instead
-static bool nstwritable(FILE *f, int16_t s, const uint8_t **t, int32_t *len) {
+static bool nstwritable(FILE *f, int32_t s, const uint8_t **t, int32_t *len) {
   if (!f) return false;
   if (nsttext(s, t, len)) return true;
   fputs("<<NULL>>", f);
   return false;
 }
 
-void nstout(FILE *f, int16_t s) {
+void nstout(FILE *f, int32_t s) {
   const uint8_t *t;
   int32_t len;
   if (!nstwritable(f, s, &t, &len)) return;
@@ -452,9 +460,9 @@ void nstout(FILE *f, int16_t s) {
   }
 }
 
-void nstraw(FILE *f, int16_t s) { nstwrite(f, s); }
+void nstraw(FILE *f, int32_t s) { nstwrite(f, s); }
 
-bool nstwrite(FILE *f, int16_t s) {
+bool nstwrite(FILE *f, int32_t s) {
   const uint8_t *t;
   int32_t len;
   if (!f) return false;
@@ -462,7 +470,7 @@ bool nstwrite(FILE *f, int16_t s) {
   return fwrite(t, 1, (size_t)len, f) == (size_t)len;
 }
 
-void nstdmp(int16_t s) {
+void nstdmp(int32_t s) {
   FILE *f = Errstream ? Errstream : stderr;
   fprintf(f, "%4d.", s);
   if (!nstused(s)) {
@@ -470,9 +478,9 @@ void nstdmp(int16_t s) {
     return;
   }
   EstPos text;
-  int32_t len = estdec(ptab[s], &text);
-  fprintf(f, "(%08lX/%08lX,%ld/%ld)%c", (unsigned long)ptab[s], (unsigned long)text,
-          (long)estreclen(ptab[s]), (long)len, '"');
+  int32_t len = estdec(ent(s), &text);
+  fprintf(f, "(%08lX/%08lX,%ld/%ld)%c", (unsigned long)ent(s), (unsigned long)text,
+          (long)estreclen(ent(s)), (long)len, '"');
   nstout(f, s);
   fprintf(f, "%c\n", '"');
 }
@@ -488,14 +496,14 @@ void nstdmpa() {
   fprintf(f, "AREA1 HEAD = %08lX  AREA1 TAIL = %08lX\n", 0ul, (unsigned long)(Esize - 1));
   fprintf(f, "AREA2 HEAD = %08lX  AREA2 TAIL = %08lX\n", (unsigned long)Esize,
           (unsigned long)(2 * Esize - 1));
-  for (int16_t i = 0; i < Nsize; i++)
+  for (int32_t i = 0; i < Nsize; i++)
     if (nstused(i)) nstdmp(i);
 }
 
-void nstfree(int16_t s) {
+void nstfree(int32_t s) {
   if (s < 0 || s >= Nsize) return;
-  if (ptab[s] != ESTNONE) garbage = true;
-  ptab[s] = ESTNONE;
+  if (ent(s) != ESTNONE) garbage = true;
+  setent(s, ESTNONE);
   tags[s] = 0;
   if (s != 0) bmpset(&freenums, s);
 }

@@ -9,13 +9,15 @@
 typedef uint32_t EstPos;
 enum : uint32_t { ESTNONE = 0xFFFFFFFFu };
 
-// lifecycle and sizes
-int nstini(int16_t n, int16_t e, int16_t c);  // 0, or -1 when a block can't be had
+// lifecycle and sizes. The most string numbers and the biggest half: every
+// number, length and position must fit the payload of a NUMBER.
+enum : int32_t { NSTMAXNUMS = (1 << 27) - 1, ESTMAXBYTES = (1 << 27) - 1 };
+int nstini(int32_t n, int32_t e, int32_t c);  // 0, or -1 when a block can't be had
 void nstend();
-int16_t estsize();
-int16_t estfrees();  // compacts first
-int16_t nstsize();
-int16_t nstfrees();
+int32_t estsize();
+int32_t estfrees();  // compacts first
+int32_t nstsize();
+int32_t nstfrees();
 void estchg();
 
 // counted-text records
@@ -28,46 +30,46 @@ uint8_t *estat(EstPos p);                          // the byte at a position
 int estprefix(int32_t len, uint8_t *out);
 
 // creation; each yields the new number, 0 after "no space for new string"
-int16_t nstnew();
-int16_t nstempty();
-int16_t nstmakelen(const void *bytes, int32_t n);
-int16_t nstmake(const char *text);
-int16_t nstesc(const char *piece, int32_t n);
-int16_t nstdup(int16_t s);
-int16_t nstcat(int16_t a, int16_t b);
-int16_t nstmid(int16_t s, int32_t start, int32_t count);
-int16_t nstgets(FILE *stream);
+int32_t nstnew();
+int32_t nstempty();
+int32_t nstmakelen(const void *bytes, int32_t n);
+int32_t nstmake(const char *text);
+int32_t nstesc(const char *piece, int32_t n);
+int32_t nstdup(int32_t s);
+int32_t nstcat(int32_t a, int32_t b);
+int32_t nstmid(int32_t s, int32_t start, int32_t count);
+int32_t nstgets(FILE *stream);
 
 // queries
-int32_t nstlen(int16_t s);
-const uint8_t *nstptr(int16_t s);  // nullptr when undefined; valid until the next creation
-int16_t nstchr(int16_t s, int32_t i);
-int16_t nstgcs(int16_t s, char *buf, int32_t size);
-int nsteq(int16_t a, int16_t b);
-int nsteqc(int16_t a, const char *text);
-int nstcmp(int16_t a, int16_t b);
-int32_t nstfind(int16_t a, int16_t b, int32_t start);
-bool nstused(int16_t s);  // the entry is not empty
-EstPos nstrecpos(int16_t s);  // where the record of s begins, or ESTNONE
+int32_t nstlen(int32_t s);
+const uint8_t *nstptr(int32_t s);  // nullptr when undefined; valid until the next creation
+int16_t nstchr(int32_t s, int32_t i);
+int32_t nstgcs(int32_t s, char *buf, int32_t size);
+int nsteq(int32_t a, int32_t b);
+int nsteqc(int32_t a, const char *text);
+int nstcmp(int32_t a, int32_t b);
+int32_t nstfind(int32_t a, int32_t b, int32_t start);
+bool nstused(int32_t s);  // the entry is not empty
+EstPos nstrecpos(int32_t s);  // where the record of s begins, or ESTNONE
 
 // output
-void nstout(FILE *f, int16_t s);
-void nstraw(FILE *f, int16_t s);  // the bytes as they are
-bool nstwrite(FILE *f, int16_t s);  // as nstraw; false when the stream took fewer
-void nstdmp(int16_t s);
+void nstout(FILE *f, int32_t s);
+void nstraw(FILE *f, int32_t s);  // the bytes as they are
+bool nstwrite(FILE *f, int32_t s);  // as nstraw; false when the stream took fewer
+void nstdmp(int32_t s);
 void nstdmpa();
 
 // A word kept for another module with each number (the symbol table keeps
 // the slot of a name there); it reads 0 again whenever the text changes.
-int16_t nsttag(int16_t s);
-void nstsettag(int16_t s, int16_t v);
+int32_t nsttag(int32_t s);
+void nstsettag(int32_t s, int32_t v);
 void nstcleartags();
 
 // release
-void nstfree(int16_t s);
+void nstfree(int32_t s);
 
 // for the record files: NEXT POINT, the room left in the current half,
 // and placing a record of a known size there (compacting when needed)
 EstPos nstnext();
 bool nstroom(int64_t size);  // true when size bytes fit at NEXT POINT, compacting first if need be
-void nstsetentry(int16_t s, EstPos rec, EstPos next);  // entry s := rec, NEXT POINT := next
+void nstsetentry(int32_t s, EstPos rec, EstPos next);  // entry s := rec, NEXT POINT := next

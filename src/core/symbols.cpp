@@ -16,8 +16,8 @@ int16_t Bascount = 0;
 
 namespace {
 HashSlot *table;  // H + 1 slots; slot 0 is the overflow slot
-int16_t Hsize;
-int16_t used;
+int32_t Hsize;
+int32_t used;
 }  // namespace
 
 void hshkeys() {
@@ -30,10 +30,9 @@ void hshkeys() {
   Keymth = mknum(140);
 }
 
-int hshini(int16_t h) {
-  // a slot is a 16-bit name and a 32-bit list: six bytes in the block
-  if (h < 1) return -1;
-  table = (HashSlot *)areanew(h + 1, 6, sizeof(HashSlot));
+int hshini(int32_t h) {
+  if (h < 1 || h > HSHMAXSLOTS) return -1;
+  table = (HashSlot *)areabig((int64_t)h + 1, sizeof(HashSlot));
   if (!table) return -1;
   Hsize = h;
   used = 0;
@@ -42,28 +41,28 @@ int hshini(int16_t h) {
 }
 
 void hshend() {
-  free(table);
+  areadrop(table);
   table = nullptr;
   Hsize = 0;
 }
 
-int16_t hshsize() { return Hsize; }
-int16_t hshfrees() { return (int16_t)(Hsize - used); }
-HashSlot *hshslot(int16_t i) { return &table[i]; }
+int32_t hshsize() { return Hsize; }
+int32_t hshfrees() { return (int32_t)(Hsize - used); }
+HashSlot *hshslot(int32_t i) { return &table[i]; }
 
-int16_t hshkey(int16_t s) {
+int32_t hshkey(int32_t s) {
   static const int positions[4] = {0, 1, 4, 11};
   int32_t n = nstused(s) ? nstlen(s) : 0;
   const uint8_t *t = n ? nstptr(s) : nullptr;
   uint32_t h = 0;
   for (int p : positions)
     if (p < n) h = h * 32 + (t[p] & 31u);
-  return (int16_t)(h % (uint32_t)Hsize + 1);
+  return (int32_t)(h % (uint32_t)Hsize + 1);
 }
 
 // the slot of the name, or the empty slot where it would go (as -slot),
 // or 0 when the table is full
-static int32_t hshprobe(int16_t s) {
+static int32_t hshprobe(int32_t s) {
   // the slot found last time for this number, while its text is unchanged
   int32_t known = nsttag(s);
   if (known > 0 && known <= Hsize) return known;
@@ -71,7 +70,7 @@ static int32_t hshprobe(int16_t s) {
   for (int32_t probes = 0; probes < Hsize; probes++) {
     if (table[i].name == 0) return -i;
     if (nsteq(table[i].name, s)) {
-      nstsettag(s, (int16_t)i);
+      nstsettag(s, (int32_t)i);
       return i;
     }
     if (++i > Hsize) i = 1;
@@ -79,35 +78,35 @@ static int32_t hshprobe(int16_t s) {
   return 0;
 }
 
-int16_t hshfind(int16_t s) {
+int32_t hshfind(int32_t s) {
   int32_t i = hshprobe(s);
-  return (int16_t)(i > 0 ? i : 0);
+  return (int32_t)(i > 0 ? i : 0);
 }
 
-int16_t hshval(int16_t s) {
+int32_t hshval(int32_t s) {
   int32_t i = hshprobe(s);
-  if (i > 0) return (int16_t)i;
+  if (i > 0) return (int32_t)i;
   if (i < 0) {
-    int16_t copy = nstdup(s);
+    int32_t copy = nstdup(s);
     if (copy == 0) return 0;  // the string area is full: the overflow slot
     table[-i].name = copy;
     used++;
-    nstsettag(s, (int16_t)-i);
-    return (int16_t)-i;
+    nstsettag(s, (int32_t)-i);
+    return (int32_t)-i;
   }
   errshow("hshval", "新しい名前の為の空が無い", "no space for name");
   return 0;
 }
 
-Value hshget(int16_t s) {
-  int16_t i = hshfind(s);
+Value hshget(int32_t s) {
+  int32_t i = hshfind(s);
   if (!i || table[i].deflist == EMPTY) return NIL;
   return table[i].deflist;
 }
 
-Value *hshdefptr(int16_t s) { return &table[hshval(s)].deflist; }
+Value *hshdefptr(int32_t s) { return &table[hshval(s)].deflist; }
 
-void hshdmp(int16_t i) {
+void hshdmp(int32_t i) {
   FILE *f = Errstream ? Errstream : stderr;
   fprintf(f, "%4d. ", i);
   nstout(f, table[i].name);
@@ -120,7 +119,7 @@ void hshdmpa() {
   FILE *f = Errstream ? Errstream : stderr;
   fprintf(f, "\n*** HSHDMPA ***\n");
   fprintf(f, "%s\n", msgsjis("        （ハッシュテーブル領域ダンプ）"));
-  for (int16_t i = 1; i <= Hsize; i++)
+  for (int32_t i = 1; i <= Hsize; i++)
     if (table[i].name) hshdmp(i);
 }
 
@@ -130,15 +129,15 @@ void basstd(const char *name, StdFunc handler) {
     return;
   }
   Basfunc[Bascount] = handler;
-  int16_t s = nstmake(name);
+  int32_t s = nstmake(name);
   Value *defs = lstslot(Keydef, hshdefptr(s));
   lstpush(lstcons(Keystd, mknum(Bascount)), defs);
   nstfree(s);
   Bascount++;
 }
 
-int16_t basval(const char *name, Value v) {
-  int16_t s = nstmake(name);
+int32_t basval(const char *name, Value v) {
+  int32_t s = nstmake(name);
   Value *bindings = lstslot(Keyval, hshdefptr(s));
   Value *slot = lstslot(mknum(0), bindings);
   celfree(slot);

@@ -7,7 +7,7 @@
 #include "value.h"
 
 struct HashSlot {
-  int16_t name;  // string number of the slot's own copy of the name; 0 empty
+  int32_t name;  // string number of the slot's own copy of the name; 0 empty
   Value deflist;
 };
 
@@ -15,17 +15,18 @@ struct HashSlot {
 extern Value Keyval, Keycls, Keydef, Keystd, Keymcr, Keylam, Keymth;
 void hshkeys();  // stores the seven kind keys
 
-int hshini(int16_t h);
+enum : int32_t { HSHMAXSLOTS = (1 << 27) - 1 };
+int hshini(int32_t h);
 void hshend();
-int16_t hshsize();
-int16_t hshfrees();
-int16_t hshkey(int16_t s);
-int16_t hshfind(int16_t s);
-int16_t hshval(int16_t s);
-Value hshget(int16_t s);
-Value *hshdefptr(int16_t s);
-HashSlot *hshslot(int16_t i);
-void hshdmp(int16_t i);
+int32_t hshsize();
+int32_t hshfrees();
+int32_t hshkey(int32_t s);
+int32_t hshfind(int32_t s);
+int32_t hshval(int32_t s);
+Value hshget(int32_t s);
+Value *hshdefptr(int32_t s);
+HashSlot *hshslot(int32_t i);
+void hshdmp(int32_t i);
 void hshdmpa();
 
 // the builtin handler: unevaluated arguments, the caller's temporaries
@@ -34,4 +35,4 @@ enum { BASMAX = 256 };
 extern StdFunc Basfunc[BASMAX];
 extern int16_t Bascount;
 void basstd(const char *name, StdFunc handler);
-int16_t basval(const char *name, Value v);
+int32_t basval(const char *name, Value v);

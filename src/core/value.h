@@ -30,9 +30,21 @@ inline Value mkval(int tag, int32_t payload) {
   return (Value)(((uint32_t)payload << 4) | (uint32_t)tag);
 }
 inline Value mknum(int32_t n) { return mkval(NUMBER, n); }
-// the low 16 bits of the payload read as a signed number: locations,
-// string numbers, handles and counts travel this way
+// the low 16 bits of the payload read as a signed number: handles, codes,
+// levels and the other numbers that are 16-bit whatever the areas' sizes
 inline int16_t val16(Value v) { return (int16_t)(valpay(v) & 0xFFFF); }
+// A location, or a count or index along a list, taken from a payload. A cell
+// area of the original machine's size (at most 8191 pairs) reads the low 16
+// bits as a signed number, as that machine did; a bigger one reads the whole
+// payload. Two shifts, no branch: the counts are set once by the cell area.
+extern int Locshl, Locsar;
+inline int32_t valloc(Value v) { return (int32_t)((uint32_t)v << Locshl) >> Locsar; }
+// a location or count computed in wider arithmetic, cut to the same width
+inline int32_t locwrap(int64_t x) { return (int32_t)((uint32_t)x << Locsar) >> Locsar; }
+// the area reads locations in 16 bits, as the original machine did
+inline bool locnarrow() { return Locsar == 16; }
+// the string number of a SYMBOL or STRING: always the whole payload
+inline int32_t valstr(Value v) { return valpay(v); }
 inline bool isname(Value v) { return (valtag(v) & ~1) == SYMBOL; }
 inline bool islist(Value v) { return valtag(v) == LIST; }
 // a NUMBER or a LOC: what builtins take as a count, a code or an index

@@ -25,7 +25,7 @@ int hexdigit(uint8_t c) {
 // that is not (or a short last one) is skipped. The free places after the
 // last group queued; -1 when none was, or when the queue filled up (the
 // group that did not fit and every later one are dropped).
-int16_t queuetext(MidiQueue *q, int16_t s) {
+int16_t queuetext(MidiQueue *q, int32_t s) {
   const uint8_t *p = nstptr(s);
   int32_t n = p ? nstlen(s) : 0;
   int16_t r = -1;
@@ -47,7 +47,7 @@ Value lspmidiq(Value args, Value *temps) {
   MidiQueue *q = queuearg(a[0]);
   if (!q) return UNKNOWN;
   Value result = UNKNOWN;
-  if (isname(a[1])) result = mknum(queuetext(q, val16(a[1])));
+  if (isname(a[1])) result = mknum(queuetext(q, valstr(a[1])));
   if (isnumloc(a[2])) {
     int16_t mode = val16(a[2]);
     // every rest of the queue is waited out, a final one included

@@ -176,7 +176,7 @@ Value lspportout(Value args, Value *temps) {
     errshow("lspportout", "文字列がない", "no string");
     return UNKNOWN;
   }
-  int16_t s = val16(a[1]);
+  int32_t s = valstr(a[1]);
   const uint8_t *p = nstptr(s);
   int32_t len = p ? nstlen(s) : 0;
   Value result = TRUE;

@@ -35,7 +35,7 @@ void wait(uint16_t ms) {
 // holds no number.
 bool textreal(Value v, double *x) {
   char buf[256];
-  if (nstgcs(val16(v), buf, sizeof buf) < 0) return false;
+  if (nstgcs(valstr(v), buf, sizeof buf) < 0) return false;
   return sscanf(buf, "%lf", x) == 1;
 }
 

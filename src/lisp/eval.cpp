@@ -28,7 +28,7 @@ Value evalsymbol(Value form) {
     celprt(traceout(), form);
     fprintf(traceout(), ":%d = ", Lsplev);
   }
-  Value *w = evalvar(val16(form));
+  Value *w = evalvar(valstr(form));
   Value v = w ? celdup(*w) : UNKNOWN;
   if (Lsptrc >= 3) {
     celprt(traceout(), v);
@@ -38,7 +38,7 @@ Value evalsymbol(Value form) {
 }
 
 Value evalcall(Value head, Value args, Value *local) {
-  Value defs = lstget(Keydef, hshget(val16(head)));
+  Value defs = lstget(Keydef, hshget(valstr(head)));
   if (!islist(defs)) return evalmsg(head, NIL, args, local);
   Value def = *lstcarptr(defs);
   Value kind = islist(def) ? *lstcarptr(def) : UNKNOWN;
@@ -110,13 +110,13 @@ Value evalbody(Value body, Value *temps) {
   return v;
 }
 
-Value *evalvar(int16_t name) {
+Value *evalvar(int32_t name) {
   Value bindings = lstget(Keyval, hshget(name));
   return lstlevptr(mknum(Lsplev), bindings);
 }
 
 void evalbind(Value name, int16_t level, Value v) {
-  Value *bindings = lstslot(Keyval, hshdefptr(val16(name)));
+  Value *bindings = lstslot(Keyval, hshdefptr(valstr(name)));
   Value *slot = lstlevset(mknum(level), bindings);
   celfree(slot);
   *slot = v;
@@ -190,10 +190,10 @@ Value *evalplace(Value place, Value *temps) {
   switch (valtag(place)) {
     case SYMBOL:
     case STRING:
-      return evalvar(val16(place));
+      return evalvar(valstr(place));
     case NUMBER:
     case LOC: {
-      int32_t n = val16(place);
+      int32_t n = valloc(place);
       return (n >= 0 && n < celwords()) ? celword(n) : nullptr;
     }
     default:
@@ -215,11 +215,11 @@ Place evalhold(Value expr, Value *temps) {
 
 Value *evalnow(const Place &pl) {
   if (pl.name == NIL || !pl.word) return pl.word;
-  Value bindings = lstget(Keyval, hshget(val16(pl.name)));
+  Value bindings = lstget(Keyval, hshget(valstr(pl.name)));
   for (int32_t n = 0; islist(bindings) && n < celwords(); n++) {
     Value e = *lstcarptr(bindings);
     if (islist(e) && lstcdrptr(e) == pl.word) return pl.word;
     bindings = *lstcdrptr(bindings);
   }
-  return evalvar(val16(pl.name));
+  return evalvar(valstr(pl.name));
 }

@@ -41,7 +41,7 @@ Value evalbody(Value body, Value *temps);
 // binds a name at a level to v; the binding owns v from then on
 void evalbind(Value name, int16_t level, Value v);
 // the value word of the binding of a name visible at the current level
-Value *evalvar(int16_t name);
+Value *evalvar(int32_t name);
 
 // the nesting of eval is bounded so that a runaway recursion is reported,
 // not a crash; the top level resets it after an interrupt

@@ -12,7 +12,7 @@ namespace {
 
 // the word a LOC designates, read only when it lies inside the area
 Value locword(Value v) {
-  int32_t l = val16(v);
+  int32_t l = valloc(v);
   if (l < 0 || l >= celwords()) return lstcar(v);  // reports the location
   return *celword(l);
 }
@@ -52,20 +52,20 @@ void prtdepth(FILE *f, Value v, int32_t depth) {
       prtdepth(f, locword(v), depth + 1);
       break;
     case SYMBOL:
-      nstout(f, val16(v));
+      nstout(f, valstr(v));
       break;
     case STRING:
       fputs("\"", f);
-      nstout(f, val16(v));
+      nstout(f, valstr(v));
       fputs("\"", f);
       break;
     case LIST:
-      if (val16(v) & 1) {
-        fprintf(f, "L%d", (int)val16(v));
+      if (valloc(v) & 1) {
+        fprintf(f, "L%d", (int)valloc(v));
         break;
       }
       fputs("(", f);
-      lstprtdepth(f, val16(v), depth);
+      lstprtdepth(f, valloc(v), depth);
       fputs(")", f);
       break;
     case EOL:
@@ -131,17 +131,17 @@ void strdepth(Sink *s, Value v, int32_t depth) {
       break;
     case SYMBOL:
     case STRING:
-      if (nstused(val16(v))) sinkput(s, nstptr(val16(v)), nstlen(val16(v)));
+      if (nstused(valstr(v))) sinkput(s, nstptr(valstr(v)), nstlen(valstr(v)));
       else sinkputs(s, "<<NULL>>");
       break;
     case LIST:
-      if (val16(v) & 1) {
-        snprintf(num, sizeof num, "L%d", (int)val16(v));
+      if (valloc(v) & 1) {
+        snprintf(num, sizeof num, "L%d", (int)valloc(v));
         sinkputs(s, num);
         break;
       }
       sinkputs(s, "(");
-      lststrdepth(s, val16(v), depth);
+      lststrdepth(s, valloc(v), depth);
       sinkputs(s, ")");
       break;
     default:
@@ -167,7 +167,7 @@ void lstprt(FILE *f, int32_t loc) {
 void celppr(FILE *f, Value v, int16_t depth) {
   if (!f) return;
   indent(f, depth);
-  if (!islist(v) || (val16(v) & 1) || lstlen(v) < 3 || depth > celwords() / 2) {
+  if (!islist(v) || (valloc(v) & 1) || lstlen(v) < 3 || depth > celwords() / 2) {
     celprt(f, v);
     fputs("\n", f);
     return;

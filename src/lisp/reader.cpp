@@ -258,10 +258,10 @@ Value deccdr(char **pos, int16_t *depth) {
   return lstcons(e, rest);
 }
 
-int16_t decstr(char **pos) {
+int32_t decstr(char **pos) {
   char *p = *pos;
   while (*p && *p != '"') p += (*p == '&' && p[1]) ? 2 : 1;
-  int16_t s = nstesc(*pos, (int32_t)(p - *pos));
+  int32_t s = nstesc(*pos, (int32_t)(p - *pos));
   *pos = *p ? p + 1 : p;
   return s;
 }

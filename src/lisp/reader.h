@@ -17,7 +17,7 @@ Value dec(char **pos, int16_t *depth);
 Value deccdr(char **pos, int16_t *depth);
 void decskip(char **pos);
 int dectok(char *pos, char **end);
-int16_t decstr(char **pos);
+int32_t decstr(char **pos);
 bool decnum(const char *text, int32_t len, int32_t *value);
 
 // character classes

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "../builtins/builtins.h"
@@ -34,20 +35,22 @@ const char Tavversion[] = "tav,1993/03/29,msdos5/pc9801";
 
 namespace {
 
-int16_t Promptname = 0;  // the string number of #prompt
+int32_t Promptname = 0;  // the string number of #prompt
 
-// numeric options as "%d" read them; a value beyond 16 bits is kept as
-// too large, so that its area fails rather than being made small
-void optnumber(const char *text, int32_t *value) {
+// numeric options as "%d" read them. A value beyond what the option can
+// take is kept as too large, so that its area fails rather than being made
+// small: 16 bits for most, 32 for the sizes of the big areas.
+void optnumber(const char *text, int32_t *value, bool wide) {
   int i = 0;
   while (isspace((unsigned char)text[i])) i++;
   bool neg = text[i] == '-';
   if (text[i] == '+' || text[i] == '-') i++;
   if (!isdigit((unsigned char)text[i])) return;
   int64_t n = 0;
-  for (; isdigit((unsigned char)text[i]) && n <= 100000; i++) n = n * 10 + (text[i] - '0');
+  for (; isdigit((unsigned char)text[i]) && n <= INT32_MAX; i++) n = n * 10 + (text[i] - '0');
   if (neg) n = -n;
-  *value = (n > 32767 || n < -32768) ? 65536 : (int32_t)n;
+  int64_t top = wide ? INT32_MAX : 32767, bottom = wide ? INT32_MIN : -32768;
+  *value = (n > top || n < bottom) ? (wide ? INT32_MAX : 65536) : (int32_t)n;
 }
 
 // text options as "%s" read them: one word, cut to 127 characters
@@ -64,24 +67,45 @@ struct Options {
   int32_t pens = 4, queues = 4, xlts = 4;
 };
 
-void optread(int argc, char **argv, Options *o) {
-  for (int i = 1; i < argc; i++) {
-    const char *a = argv[i];
-    if (a[0] != '-' || !a[1]) continue;
-    const char *v = a + 2;
-    switch (toupper((unsigned char)a[1])) {
-      case 'C': optnumber(v, &o->cells); break;
-      case 'E': optnumber(v, &o->ebytes); break;
-      case 'H': optnumber(v, &o->hash); break;
-      case 'M': opttext(v, Manufn); break;
-      case 'N': optnumber(v, &o->nums); break;
-      case 'P': optnumber(v, &o->pens); break;
-      case 'Q': optnumber(v, &o->queues); break;
-      case 'T': opttext(v, Texted); break;
-      case 'X': optnumber(v, &o->xlts); break;
-      default: break;
-    }
+void optone(const char *a, Options *o) {
+  if (a[0] != '-' || !a[1]) return;
+  const char *v = a + 2;
+  switch (toupper((unsigned char)a[1])) {
+    case 'C': optnumber(v, &o->cells, true); break;
+    case 'E': optnumber(v, &o->ebytes, true); break;
+    case 'H': optnumber(v, &o->hash, true); break;
+    case 'M': opttext(v, Manufn); break;
+    case 'N': optnumber(v, &o->nums, true); break;
+    case 'P': optnumber(v, &o->pens, false); break;
+    case 'Q': optnumber(v, &o->queues, false); break;
+    case 'T': opttext(v, Texted); break;
+    case 'X': optnumber(v, &o->xlts, false); break;
+    default: break;
   }
+}
+
+// TAV_OPTIONS holds options separated by blanks, applied before the
+// command line's, so that the command line wins; other words are ignored
+void optenv(Options *o) {
+  const char *e = getenv("TAV_OPTIONS");
+  if (!e) return;
+  char word[256];
+  while (*e) {
+    while (*e && isspace((unsigned char)*e)) e++;
+    size_t n = 0;
+    while (e[n] && !isspace((unsigned char)e[n])) n++;
+    if (n > 0 && n < sizeof word) {
+      memcpy(word, e, n);
+      word[n] = 0;
+      optone(word, o);
+    }
+    e += n;
+  }
+}
+
+void optread(int argc, char **argv, Options *o) {
+  optenv(o);
+  for (int i = 1; i < argc; i++) optone(argv[i], o);
 }
 
 // an option that does not fit 16 bits, or is not positive, gets no area
@@ -106,7 +130,7 @@ void intarm() {
 void interprompt() {
   Value *w = evalvar(Promptname);
   if (!w || !isname(*w)) return;
-  int16_t s = val16(*w);
+  int32_t s = valstr(*w);
   if (curin == Coninp && conedit()) {
     if (nstused(s)) conprompt((const char *)nstptr(s), (size_t)nstlen(s));
     return;
@@ -147,11 +171,9 @@ Value lsprelease(Value, Value *) { return mkval(STRING, nstmake(Tavversion)); }
 int interini(int argc, char **argv) {
   Options o;
   optread(argc, argv, &o);
-  int16_t e = optsize(o.ebytes);
-  if (e < 0 || nstini(optsize(o.nums), e, (int16_t)(e - 512)))
-    return areafail("ＮＳＴメモリ不足", "no space NST area");
-  if (celini(optsize(o.cells))) return areafail("セルメモリ不足", "no space cell area");
-  if (hshini(optsize(o.hash))) return areafail("ハッシュメモリ不足", "no space hash area");
+  if (nstini(o.nums, o.ebytes, o.ebytes - 512)) return areafail("ＮＳＴメモリ不足", "no space NST area");
+  if (celini(o.cells)) return areafail("セルメモリ不足", "no space cell area");
+  if (hshini(o.hash)) return areafail("ハッシュメモリ不足", "no space hash area");
   if (xltini(optsize(o.xlts))) return areafail("ＸＬＴメモリ不足", "no space XLT area");
   if (penarea(optsize(o.pens))) return areafail("Ｐｅｎメモリ不足", "no space Pen area");
   if (midarea(optsize(o.queues))) return areafail("Ｍｉｄｉｑメモリ不足", "no space Midiq area");

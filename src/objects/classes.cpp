@@ -41,7 +41,7 @@ Value wordloc(const Value *w) {
 
 // The class records of a name, newest first: UNKNOWN when the name never
 // had a record, NIL when cutclass took them all.
-Value records(Value name) { return lstget(Keycls, hshget(val16(name))); }
+Value records(Value name) { return lstget(Keycls, hshget(valstr(name))); }
 
 // ---- composed names -------------------------------------------------------
 
@@ -59,7 +59,7 @@ struct Name {
   }
   void add(const char *s) { add(s, (int32_t)strlen(s)); }
   void addname(Value v) {
-    int16_t s = val16(v);
+    int32_t s = valstr(v);
     const uint8_t *p = nstptr(s);
     if (p) add(p, nstlen(s));
   }
@@ -68,7 +68,7 @@ struct Name {
 // the definition list of a composed name; NIL when the name is unknown.
 // The string made for the lookup goes again at once.
 Value namedefs(const Name &n) {
-  int16_t s = nstmakelen(n.text, n.len);
+  int32_t s = nstmakelen(n.text, n.len);
   if (!s) return NIL;
   Value defs = hshget(s);
   nstfree(s);
@@ -156,7 +156,7 @@ struct Way {
 
 bool onway(Value cls, const Way *way) {
   for (; way; way = way->up)
-    if (nsteq(val16(cls), val16(way->cls))) return true;
+    if (nsteq(valstr(cls), valstr(way->cls))) return true;
   return false;
 }
 
@@ -214,8 +214,8 @@ Value dispatch(Value selector, Value cls, Value args, Value *temps, const Way *w
 
 // the cls entry's data word of a name, or nullptr when it has none
 Value *recordsword(Value name) {
-  if (!islist(lstassoc(Keycls, hshget(val16(name))))) return nullptr;
-  Value *e = lstassocptr(Keycls, hshdefptr(val16(name)));
+  if (!islist(lstassoc(Keycls, hshget(valstr(name))))) return nullptr;
+  Value *e = lstassocptr(Keycls, hshdefptr(valstr(name)));
   return e ? lstcdrptr(*e) : nullptr;
 }
 
@@ -252,7 +252,7 @@ Value lspdefmethod(Value args, Value *) {
     n.add("$");
     n.addname(c);
   }
-  int16_t s = nstmakelen(n.text, n.len);
+  int32_t s = nstmakelen(n.text, n.len);
   if (!s) return UNKNOWN;  // no string left: already reported
   Value name = mkval(SYMBOL, s);
   Value def = lstcons(Keymth, celdup(after(args)));
@@ -291,7 +291,7 @@ Value lspdefclass(Value args, Value *) {
   Value record = lstcons(celdup(*lstcarptr(rest)), inherited);
   if (record == UNKNOWN) return UNKNOWN;  // lstcons gave both back
   Value copy = celdup(record);
-  if (!lstpush(copy, lstslot(Keycls, hshdefptr(val16(name))))) {
+  if (!lstpush(copy, lstslot(Keycls, hshdefptr(valstr(name))))) {
     celfree(&record);
     return UNKNOWN;
   }
@@ -328,12 +328,12 @@ Value lspmakeinstance(Value args, Value *temps) {
   if (!isname(name)) return report("lspmakeinstance", "引数が正しくない", "error parameter");
   Value recs = records(name);
   if (!islist(recs)) return NIL;
-  Value cls = mkval(SYMBOL, nstdup(val16(name)));
+  Value cls = mkval(SYMBOL, nstdup(valstr(name)));
   Value instance = lstcons(cls, celdup(*lstcarptr(recs)));
   if (instance == UNKNOWN) return UNKNOWN;
   Value holder = lstcons(instance, NIL);
   if (holder == UNKNOWN || !keep(holder, temps)) return UNKNOWN;
-  Value loc = mkval(LOC, val16(holder));
+  Value loc = mkval(LOC, valloc(holder));
   Value form = lstcons(celdup(Syminit), lstcons(loc, NIL));
   if (form == UNKNOWN || !keep(form, temps)) return UNKNOWN;
   eval(form, temps);
@@ -354,7 +354,7 @@ Value lspslotvalue(Value args, Value *temps) {
   Value slot = eval(*lstcarptr(rest), temps);
   if (!isname(slot)) return report("lspslotvalue", "スロット名が正しくない", "wrong name");
   // the name's evaluation may have moved the binding the word was found in
-  if (isname(p)) word = evalvar(val16(p));
+  if (isname(p)) word = evalvar(valstr(p));
   if (!word) return NIL;  // designates no place: nothing to read
   Value slots = lstcdr(lstcdr(*word));
   for (int32_t i = 0; islist(slots) && i < maxsteps(); i++, slots = *lstcdrptr(slots)) {

@@ -20,11 +20,11 @@ Value wordloc(const Value *w) {
 // argument may rebind that name lower down, which releases the binding pair
 // the word lies in, and the word must then not be used.
 
-// the count argument of locdef and locnth: the low 16 bits of its payload
-// whatever its tag, 0 when there is no argument
-int16_t countarg(Value args, int i, Value *temps) {
+// the count argument of locdef and locnth: its payload read as a location
+// (whatever its tag), 0 when there is no argument
+int32_t countarg(Value args, int i, Value *temps) {
   Value rest = basrest(args, i);
-  return islist(rest) ? val16(eval(*lstcarptr(rest), temps)) : 0;
+  return islist(rest) ? valloc(eval(*lstcarptr(rest), temps)) : 0;
 }
 
 // The level a level argument selects: t the global level, a number of 0 or
@@ -66,11 +66,11 @@ Value lspref(Value args, Value *temps) {
 }
 
 Value lsplocdef(Value args, Value *temps) {
-  int16_t n = countarg(args, 1, temps);
+  int32_t n = countarg(args, 1, temps);
   Value name = namearg(args, temps);
   // this one report carries the builtin's bare name
   if (!isname(name)) return basbadarg("locdef", "error paramter");
-  Value defs = lstget(Keydef, hshget(val16(name)));
+  Value defs = lstget(Keydef, hshget(valstr(name)));
   if (!islist(defs)) return NIL;
   Value *w = lstnthptr(n, defs);
   return w ? wordloc(w) : NIL;
@@ -81,7 +81,7 @@ Value lsplocval(Value args, Value *temps) {
   int32_t level = islist(rest) ? levelof(eval(*lstcarptr(rest), temps)) : Lsplev;
   Value name = namearg(args, temps);
   if (!isname(name)) return basbadarg("lsplocval", "error parameter");
-  Value *w = lstlevptr(mknum(level), lstget(Keyval, hshget(val16(name))));
+  Value *w = lstlevptr(mknum(level), lstget(Keyval, hshget(valstr(name))));
   return w ? wordloc(w) : NIL;
 }
 
@@ -110,7 +110,7 @@ Value lsplocnth(Value args, Value *temps) {
   if (!islist(args)) return basbadarg("lsplocnth", "error parameter");
   Place pl = evalhold(*lstcarptr(args), temps);
   if (!pl.word) return basrange("lsplocnth");
-  int16_t n = countarg(args, 1, temps);
+  int32_t n = countarg(args, 1, temps);
   Value *word = evalnow(pl);
   if (!word) return basrange("lsplocnth");
   if (!islist(*word)) return NIL;

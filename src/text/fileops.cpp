@@ -90,8 +90,8 @@ Value lspopen(Value args, Value *temps) {
     return UNKNOWN;
   }
   char fname[FILENAMEMAX], fmode[FILENAMEMAX];
-  if (nstgcs(val16(name), fname, FILENAMEMAX) < 0) fname[0] = 0;
-  if (nstgcs(val16(mode), fmode, FILENAMEMAX) < 0) fmode[0] = 0;
+  if (nstgcs(valstr(name), fname, FILENAMEMAX) < 0) fname[0] = 0;
+  if (nstgcs(valstr(mode), fmode, FILENAMEMAX) < 0) fmode[0] = 0;
   FILE *stream = inertopen(fname, fmode) ? fopen(fname, fmode) : nullptr;
   if (!stream) {
     errshow("lspopen", "ファイルが開けない", "file can't open");
@@ -150,7 +150,7 @@ Value lspfputs(Value args, Value *temps) {
   Value s = eval(basarg(args, 0), temps);
   Value h = eval(basarg(args, 1), temps);
   FILE *stream = lftget(handleof(h, OUT), 2);
-  if (isname(s) && !wrote(stream, nstwrite(stream, val16(s)))) return cantwrite("lspfputs");
+  if (isname(s) && !wrote(stream, nstwrite(stream, valstr(s)))) return cantwrite("lspfputs");
   return s;
 }
 

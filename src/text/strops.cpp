@@ -17,14 +17,14 @@ namespace {
 // codes at most and ignores the rest
 enum { STRSCRATCH = 1280, STRCODES = 256 };
 
-inline Value newstring(int16_t s) { return mkval(STRING, s); }
+inline Value newstring(int32_t s) { return mkval(STRING, s); }
 
 void notstring(const char *routine) { errshow(routine, "文字列でない", "to be string"); }
 
 // The scratch texts live in frames of their own, entered only after the
 // arguments are evaluated: a strtoe nested in an argument never holds two
 // of them on the stack at once.
-__attribute__((noinline)) Value readfirst(int16_t s) {
+__attribute__((noinline)) Value readfirst(int32_t s) {
   char buf[STRSCRATCH];
   if (nstgcs(s, buf, STRSCRATCH) < 0) buf[0] = 0;
   char *pos = buf;
@@ -50,18 +50,18 @@ Value lspstrlen(Value args, Value *temps) {
     notstring("lspstrlen");
     return UNKNOWN;
   }
-  return mknum(nstlen(val16(a[0])));
+  return mknum(nstlen(valstr(a[0])));
 }
 
 // each partial join goes to the temporaries as soon as a longer one replaces
 // it, so only the final text is handed back
 Value lspstrcat(Value args, Value *temps) {
-  int16_t s = nstmake("");
+  int32_t s = nstmake("");
   for (; islist(args); args = *lstcdrptr(args)) {
     Value v = eval(*lstcarptr(args), temps);
     if (!isname(v)) continue;
     lstpush(newstring(s), temps);
-    s = nstcat(s, val16(v));
+    s = nstcat(s, valstr(v));
   }
   return newstring(s);
 }
@@ -77,7 +77,7 @@ Value lspstrstr(Value args, Value *temps) {
     return UNKNOWN;
   }
   int32_t start = valtag(a[2]) == NUMBER ? valpay(a[2]) : 0;
-  int32_t r = nstfind(val16(a[0]), val16(a[1]), start);
+  int32_t r = nstfind(valstr(a[0]), valstr(a[1]), start);
   return r < 0 ? NIL : mknum(r);
 }
 
@@ -89,7 +89,7 @@ Value lspstrmid(Value args, Value *temps) {
     return UNKNOWN;
   }
   int32_t count = valtag(a[2]) == NUMBER ? valpay(a[2]) : -1;
-  return newstring(nstmid(val16(a[0]), valpay(a[1]), count));
+  return newstring(nstmid(valstr(a[0]), valpay(a[1]), count));
 }
 
 Value lspstrtoc(Value args, Value *temps) {
@@ -100,7 +100,7 @@ Value lspstrtoc(Value args, Value *temps) {
     return UNKNOWN;
   }
   int32_t index = valtag(a[1]) == NUMBER ? valpay(a[1]) : 0;
-  int16_t s = val16(a[0]);
+  int32_t s = valstr(a[0]);
   if (nstlen(s) <= index) return NIL;
   return mknum(nstchr(s, index));
 }
@@ -121,7 +121,7 @@ Value lspstrfrc(Value args, Value *temps) {
 Value lspstrtoe(Value args, Value *temps) {
   Value a[8];
   if (evalargs(a, args, temps) < 1 || !isname(a[0])) return UNKNOWN;
-  return readfirst(val16(a[0]));
+  return readfirst(valstr(a[0]));
 }
 
 Value lspstrfre(Value args, Value *temps) {

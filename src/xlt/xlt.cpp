@@ -136,7 +136,7 @@ bool writefields(XltSlot *s, int16_t n, const XltNode *q) {
 
 // a text's entry, prefix, bytes and CR LF, at a position; the end mark
 // after it when it goes to the end
-bool writetext(XltSlot *s, int16_t str, int32_t pos, bool append) {
+bool writetext(XltSlot *s, int32_t str, int32_t pos, bool append) {
   const uint8_t *t = nstptr(str);
   if (!t) return false;
   int32_t len = nstlen(str);
@@ -220,7 +220,7 @@ void marksharing(int16_t x) {
   }
 }
 
-bool nametext(int16_t s, char *out) {
+bool nametext(int32_t s, char *out) {
   int32_t len = nstlen(s);
   if (len >= XLTNAMEMAX) {
     errshow("xltopn", "ＸＬＴ名が長過ぎる", "XLT name too long");
@@ -272,7 +272,7 @@ int32_t xltcount(int16_t x) {
   return s ? s->nodebytes / XLTRECBYTES : 0;
 }
 
-int16_t xltopn(int16_t name, int16_t second) {
+int16_t xltopn(int32_t name, int32_t second) {
   if (!table) return -1;
   int16_t x = 0;
   while (x < Xltcsz && table[x].inuse) x++;
@@ -343,7 +343,7 @@ void xltdrop(XltNode *q) {
 
 // a string number made to hold bytes kept elsewhere, compacting the area
 // first when the record would not fit its half
-static bool placebytes(int16_t s, const uint8_t *bytes, int32_t len) {
+static bool placebytes(int32_t s, const uint8_t *bytes, int32_t len) {
   if (!nstroom((int64_t)estprefixlen(len) + len)) {
     errshow("nstnew", "新しい文字列の為の空が無い", "no space for new string");
     return false;
@@ -363,7 +363,7 @@ bool xltplace(XltNode *q) {
   return true;
 }
 
-int xltkeycmp(int16_t key, const XltNode *b) {
+int xltkeycmp(int32_t key, const XltNode *b) {
   const uint8_t *ta = nstptr(key);
   int32_t la = ta ? nstlen(key) : 0;
   const uint8_t *tb = b->placed ? nstptr(b->key) : b->keybytes;
@@ -421,13 +421,13 @@ int16_t xltred(int16_t x, int32_t n, XltNode *q) {
     return n;
   }
   // texts the cache cannot take are read as they are, with their reports
-  int16_t key = nstfef(q->key, s->texts, f.keypos);
+  int32_t key = nstfef(q->key, s->texts, f.keypos);
   fflush(s->texts);
   if (key < 0) {
     errshow("xltred", "名前が読めない", "can't read name");
     return -1;
   }
-  int16_t data = nstfef(q->data, s->texts, f.datapos);
+  int32_t data = nstfef(q->data, s->texts, f.datapos);
   fflush(s->texts);
   if (data < 0) {
     errshow("xltred", "内容が読めない", "can't read content");
@@ -449,7 +449,7 @@ bool xltpeek(XltSlot *s, int16_t n, XltFields *f, XltText *key) {
 }
 
 // the room a new entry of a text needs in the text file
-static int32_t entrybytes(int16_t str) {
+static int32_t entrybytes(int32_t str) {
   int32_t len = nstlen(str);
   return estprefixlen(len) + len + 2;
 }

@@ -34,7 +34,7 @@ struct XltSlot {
 // the in-memory copy of one node
 struct XltNode {
   int16_t node;        // -1 while no record has been read into it
-  int16_t key, data;   // string numbers of the texts (see placed)
+  int32_t key, data;   // string numbers of the texts (see placed)
   int16_t u, l, d, r;  // parent, left and right neighbours, side entry
   int32_t keypos, datapos;
   // the texts' bytes as read, valid until the operation ends; key and data
@@ -48,7 +48,7 @@ struct XltNode {
 int xltini(int16_t x);  // 0, or -1 when the table can't be had
 void xltend();
 XltSlot *xltslot(int16_t x);  // nullptr unless 0 <= x < Xltcsz
-int16_t xltopn(int16_t name, int16_t second);
+int16_t xltopn(int32_t name, int32_t second);
 int16_t xltcls(int16_t x);
 int xltchk(int16_t x);
 int16_t xltnew(int16_t x, XltNode *q);
@@ -73,25 +73,25 @@ void xltflush(int16_t x);
 // the report of a file whose bytes contradict its format (under xltred)
 void xltbroken();
 // the order of a key text against a node's key (nstcmp's order)
-int xltkeycmp(int16_t key, const XltNode *b);
+int xltkeycmp(int32_t key, const XltNode *b);
 
 // the tree operations on the children of the current point
-int16_t xltput(int16_t x, int16_t key, int16_t data);
-int16_t xltfnd(int16_t x, int16_t key);
-int16_t xltfndnbr(int16_t x, int16_t key, int16_t *left, int16_t *right);
+int16_t xltput(int16_t x, int32_t key, int32_t data);
+int16_t xltfnd(int16_t x, int32_t key);
+int16_t xltfndnbr(int16_t x, int32_t key, int16_t *left, int16_t *right);
 int16_t xltlefend(int16_t x);
 int16_t xltrigend(int16_t x);
-int16_t xltdat(int16_t x, int16_t key);
-int16_t xltnbr(int16_t x, int16_t key, char mode);
-int16_t xltdel(int16_t x, int16_t key);
-int16_t xltdown(int16_t x, int16_t key);
+int32_t xltdat(int16_t x, int32_t key);
+int32_t xltnbr(int16_t x, int32_t key, char mode);
+int32_t xltdel(int16_t x, int32_t key);
+int16_t xltdown(int16_t x, int32_t key);
 int16_t xltmove(int16_t x, int32_t b);
 
 // the chain of siblings that holds node b, when the read cache knows it as
 // a consistent list in key order (built now when build is set): the node
 // from which a walk from b toward the key (dir -1 leftward, 1 rightward)
 // would take its last step; -1 when unknown
-int16_t xltchainstep(int16_t x, const XltNode *b, int16_t key, int dir, bool build);
+int16_t xltchainstep(int16_t x, const XltNode *b, int32_t key, int dir, bool build);
 // a put linking a new node between two siblings keeps the chain: the mark
 // taken before its writes, then the node and its neighbours (0 for none)
 uint32_t xltchainmark(int16_t x);

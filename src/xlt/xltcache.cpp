@@ -261,7 +261,7 @@ bool xltcachefill(XltSlot *s, int16_t n, const XltFields &f, XltText *key, XltTe
   return true;
 }
 
-void xltcachenew(XltSlot *s, int16_t n, const XltFields &f, int16_t key, int16_t data) {
+void xltcachenew(XltSlot *s, int16_t n, const XltFields &f, int32_t key, int32_t data) {
   if (!cache || s->cacheid == 0) return;
   CacheRec *r = slotof(s->cacheid, n);
   r->id = 0;
@@ -290,7 +290,7 @@ void xltcacheset(XltSlot *s, int16_t n, const XltFields &f) {
   r->f = f;
 }
 
-void xltcachedata(XltSlot *s, int16_t n, const XltFields &f, int16_t data, bool inplace) {
+void xltcachedata(XltSlot *s, int16_t n, const XltFields &f, int32_t data, bool inplace) {
   if (!cache || s->cacheid == 0) return;
   int32_t len = nstlen(data);
   if (inplace && !rewritable(s, n, f.datapos, entryend(f.datapos, len))) {
@@ -419,7 +419,7 @@ int32_t lowerbound(const uint8_t *t, int32_t len) {
 
 }  // namespace
 
-int16_t xltchainstep(int16_t x, const XltNode *b, int16_t key, int dir, bool make) {
+int16_t xltchainstep(int16_t x, const XltNode *b, int32_t key, int dir, bool make) {
   XltSlot *s = xltslot(x);
   if (!cache || !s || s->cacheid == 0 || b->node <= 0 || b->placed) return -1;
   Chain &c = cache->chain;

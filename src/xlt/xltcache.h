@@ -30,8 +30,8 @@ bool xltcachefill(XltSlot *s, int16_t n, const XltFields &f, XltText *key, XltTe
 // record n and its texts, known without a report: from the cache or read
 bool xltpeek(XltSlot *s, int16_t n, XltFields *f, XltText *key);
 // what was written to record n: a new node, its fields, or its data anew
-void xltcachenew(XltSlot *s, int16_t n, const XltFields &f, int16_t key, int16_t data);
+void xltcachenew(XltSlot *s, int16_t n, const XltFields &f, int32_t key, int32_t data);
 void xltcacheset(XltSlot *s, int16_t n, const XltFields &f);
-void xltcachedata(XltSlot *s, int16_t n, const XltFields &f, int16_t data, bool inplace);
+void xltcachedata(XltSlot *s, int16_t n, const XltFields &f, int32_t data, bool inplace);
 // the fields of record n and the length of its data, when known
 bool xltcachelen(const XltSlot *s, int16_t n, XltFields *f, int32_t *datalen);

@@ -36,10 +36,10 @@ int16_t xltof(Value v) {
   return p < 0 || p >= Xltcsz ? -1 : (int16_t)p;
 }
 
-inline Value string(int16_t s) { return mkval(STRING, s); }
+inline Value string(int32_t s) { return mkval(STRING, s); }
 
 // xltget, xltcut and xltnode: an XLT number and a key text
-bool keyargs(const char *routine, Value args, Value *temps, int16_t *x, int16_t *key, Value *err) {
+bool keyargs(const char *routine, Value args, Value *temps, int16_t *x, int32_t *key, Value *err) {
   Value a[8];
   if (evalargs(a, args, temps) < 2) {
     *err = few(routine);
@@ -50,7 +50,7 @@ bool keyargs(const char *routine, Value args, Value *temps, int16_t *x, int16_t 
     return false;
   }
   *x = xltof(a[0]);
-  *key = val16(a[1]);
+  *key = valstr(a[1]);
   return true;
 }
 
@@ -60,11 +60,12 @@ Value neighbour(const char *routine, Value args, Value *temps, char whole, char 
   Value a[8];
   if (evalargs(a, args, temps) < 1) return few(routine);
   if (!isnumber(a[0])) return notxlt(routine);
-  int16_t x = xltof(a[0]), s;
+  int16_t x = xltof(a[0]);
+  int32_t s;
   if (a[1] == NIL)
     s = xltnbr(x, 0, whole);
   else if (isname(a[1]))
-    s = xltnbr(x, val16(a[1]), beside);
+    s = xltnbr(x, valstr(a[1]), beside);
   else
     return NIL;
   return s < 0 ? NIL : string(s);
@@ -78,7 +79,7 @@ int32_t curstep(int16_t x, Value step) {
     case TRUE: return xltmove(x, -1);
     case NUMBER: return xltmove(x, valpay(step));
     case SYMBOL:
-    case STRING: return xltdown(x, val16(step));
+    case STRING: return xltdown(x, valstr(step));
     default: return -2;
   }
 }
@@ -92,8 +93,8 @@ Value lspxltopen(Value args, Value *temps) {
     errshow("lspxltopen", "ＸＬＴ名が文字列でない", "XLT name to be string");
     return UNKNOWN;
   }
-  int16_t second = isname(a[1]) ? val16(a[1]) : -1;
-  int16_t n = xltopn(val16(a[0]), second);
+  int32_t second = isname(a[1]) ? valstr(a[1]) : -1;
+  int16_t n = xltopn(valstr(a[0]), second);
   if (n < 0) {
     errshow("lspxltopen", "ＸＬＴがオープンできない", "XLT can't open");
     return UNKNOWN;
@@ -121,29 +122,32 @@ Value lspxltput(Value args, Value *temps) {
   Value a[8];
   if (evalargs(a, args, temps) < 3) return few("lspxltput");
   if (!isnumber(a[0]) || !isname(a[1]) || !isname(a[2])) return notxlt("lspxltput");
-  int16_t n = xltput(xltof(a[0]), val16(a[1]), val16(a[2]));
+  int16_t n = xltput(xltof(a[0]), valstr(a[1]), valstr(a[2]));
   if (n < 0) return failed("lspxltput");
   return mknum(n);
 }
 
 Value lspxltget(Value args, Value *temps) {
-  int16_t x, key;
+  int16_t x;
+  int32_t key;
   Value err;
   if (!keyargs("lspxltget", args, temps, &x, &key, &err)) return err;
-  int16_t s = xltdat(x, key);
+  int32_t s = xltdat(x, key);
   return s < 0 ? NIL : string(s);
 }
 
 Value lspxltcut(Value args, Value *temps) {
-  int16_t x, key;
+  int16_t x;
+  int32_t key;
   Value err;
   if (!keyargs("lspxltcut", args, temps, &x, &key, &err)) return err;
-  int16_t s = xltdel(x, key);
+  int32_t s = xltdel(x, key);
   return s < 0 ? NIL : string(s);
 }
 
 Value lspxltnode(Value args, Value *temps) {
-  int16_t x, key;
+  int16_t x;
+  int32_t key;
   Value err;
   if (!keyargs("lspxltnode", args, temps, &x, &key, &err)) return err;
   int16_t n = xltfnd(x, key);

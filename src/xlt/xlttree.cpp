@@ -47,11 +47,11 @@ struct Scratch {
 // when there was none (or reading it failed, which a known chain rules out).
 struct Walk {
   int16_t x;
-  int16_t key;
+  int32_t key;
   int dir;
   int32_t steps = 0, bound;
   bool built = false;
-  Walk(int16_t xx, int16_t k, int d) : x(xx), key(k), dir(d), bound(xltcount(xx)) {}
+  Walk(int16_t xx, int32_t k, int d) : x(xx), key(k), dir(d), bound(xltcount(xx)) {}
 
   // false when the walk has taken more steps than there are records
   bool step() {
@@ -78,7 +78,7 @@ bool parentok(int16_t x, int16_t u) {
 }
 
 // a node that carries the caller's texts
-XltNode carrier(int16_t key, int16_t data) {
+XltNode carrier(int32_t key, int32_t data) {
   XltNode q{};
   q.node = -1;
   q.key = key;
@@ -89,7 +89,7 @@ XltNode carrier(int16_t key, int16_t data) {
 
 // rewrites node n's data with the caller's text; the scratch node keeps
 // its own string numbers for release
-int16_t rewrite(int16_t x, int16_t n, const XltNode *c, int16_t data) {
+int16_t rewrite(int16_t x, int16_t n, const XltNode *c, int32_t data) {
   XltNode w = *c;
   w.data = data;
   return xltwrt(x, n, &w);
@@ -161,7 +161,7 @@ int16_t putrig(int16_t x, XltNode *q, XltNode *b, XltNode *c) {
   }
 }
 
-int16_t fndlef(int16_t x, int16_t key, XltNode *b, XltNode *c, int16_t *left, int16_t *right) {
+int16_t fndlef(int16_t x, int32_t key, XltNode *b, XltNode *c, int16_t *left, int16_t *right) {
   Walk w(x, key, -1);
   for (;;) {
     int16_t l = b->l;
@@ -192,7 +192,7 @@ int16_t fndlef(int16_t x, int16_t key, XltNode *b, XltNode *c, int16_t *left, in
   }
 }
 
-int16_t fndrig(int16_t x, int16_t key, XltNode *b, XltNode *c, int16_t *left, int16_t *right) {
+int16_t fndrig(int16_t x, int32_t key, XltNode *b, XltNode *c, int16_t *left, int16_t *right) {
   Walk w(x, key, 1);
   for (;;) {
     int16_t rr = b->r;
@@ -254,7 +254,7 @@ int16_t endward(int16_t x, bool leftward) {
 
 // a node read into two new string numbers; one of them is handed back,
 // the other released
-int16_t readone(int16_t x, int16_t n, bool wantkey) {
+int32_t readone(int16_t x, int16_t n, bool wantkey) {
   XltNode q;
   xltmk(&q);
   if (xltred(x, n, &q) < 0 || !xltplace(&q)) {
@@ -267,7 +267,7 @@ int16_t readone(int16_t x, int16_t n, bool wantkey) {
 
 }  // namespace
 
-int16_t xltput(int16_t x, int16_t key, int16_t data) {
+int16_t xltput(int16_t x, int32_t key, int32_t data) {
   Scratch t;
   XltNode q = carrier(key, data);
   int16_t r = -1;
@@ -304,7 +304,7 @@ int16_t xltput(int16_t x, int16_t key, int16_t data) {
   return r;
 }
 
-int16_t xltfndnbr(int16_t x, int16_t key, int16_t *left, int16_t *right) {
+int16_t xltfndnbr(int16_t x, int32_t key, int16_t *left, int16_t *right) {
   *left = *right = 0;
   if (xltchk(x) != 0) {
     cantuse("xltfnd");
@@ -331,7 +331,7 @@ int16_t xltfndnbr(int16_t x, int16_t key, int16_t *left, int16_t *right) {
   return fndrig(x, key, &t.b, &t.c, left, right);
 }
 
-int16_t xltfnd(int16_t x, int16_t key) {
+int16_t xltfnd(int16_t x, int32_t key) {
   int16_t left, right;
   return xltfndnbr(x, key, &left, &right);
 }
@@ -339,13 +339,13 @@ int16_t xltfnd(int16_t x, int16_t key) {
 int16_t xltlefend(int16_t x) { return endward(x, true); }
 int16_t xltrigend(int16_t x) { return endward(x, false); }
 
-int16_t xltdat(int16_t x, int16_t key) {
+int32_t xltdat(int16_t x, int32_t key) {
   int16_t n = xltfnd(x, key);
   if (n < 0) return -1;
   return readone(x, n, false);
 }
 
-int16_t xltnbr(int16_t x, int16_t key, char mode) {
+int32_t xltnbr(int16_t x, int32_t key, char mode) {
   int16_t n = -1, left = 0, right = 0;
   switch (mode) {
     case 'L': n = xltlefend(x); break;
@@ -355,7 +355,7 @@ int16_t xltnbr(int16_t x, int16_t key, char mode) {
     default: return -1;
   }
   if (n <= 0) return -1;
-  int16_t s = readone(x, n, true);
+  int32_t s = readone(x, n, true);
   // in a damaged file a link may name a sibling on the wrong side of the
   // key; a walk that took it would go back and never end
   if (s >= 0 && (mode == 'l' || mode == 'r')) {
@@ -372,7 +372,7 @@ int16_t xltnbr(int16_t x, int16_t key, char mode) {
 // Every record the cut rewrites is read before the first write, so no
 // link is ever taken from a record that could not be read: a failed read
 // leaves the files as they were.
-int16_t xltdel(int16_t x, int16_t key) {
+int32_t xltdel(int16_t x, int32_t key) {
   int16_t c = xltfnd(x, key);
   if (c < 0) return -1;
   xltbegin(x);
@@ -410,10 +410,10 @@ int16_t xltdel(int16_t x, int16_t key) {
   return nd.data;
 }
 
-int16_t xltdown(int16_t x, int16_t key) {
+int16_t xltdown(int16_t x, int32_t key) {
   int16_t n = xltfnd(x, key);
   if (n < 0) {
-    int16_t e = nstmake("");
+    int32_t e = nstmake("");
     n = xltput(x, key, e);
     nstfree(e);
   }

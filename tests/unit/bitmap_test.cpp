@@ -1,5 +1,5 @@
-// bitmap_test.cpp - the two-level bitmaps behind the free pairs and numbers:
-// the next set and next clear bit across word and summary boundaries.
+// bitmap_test.cpp - the many-level bitmaps behind the free pairs and numbers:
+// the next set and next clear bit across the boundaries of every level.
 #include "core/bitmap.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +10,20 @@
 
 namespace {
 
-const int32_t MAXBITS = BMPMAXBITS;
+// four levels: 300000 bits, 4688 words, 74 and 2 above them
+const int32_t MAXBITS = 300000;
 
-std::unique_ptr<Bitmap> fresh(int32_t nbits) {
-  auto b = std::make_unique<Bitmap>();
-  bmpinit(b.get(), nbits);
+struct Drop {
+  void operator()(Bitmap *b) const {
+    bmpend(b);
+    delete b;
+  }
+};
+using Map = std::unique_ptr<Bitmap, Drop>;
+
+Map fresh(int32_t nbits, bool set = false) {
+  Map b(new Bitmap);
+  EXPECT_TRUE(bmpinit(b.get(), nbits, set));
   return b;
 }
 
@@ -57,11 +66,47 @@ TEST(Bitmap, FullMap) {
   }
 }
 
+TEST(Bitmap, MadeFullWithoutTouchingIt) {
+  // a map made with every bit set is the same as one set bit by bit, up to
+  // the levels a cell area of 2^26 pairs needs
+  for (int32_t n : {1, 64, 65, 4097, MAXBITS, 1 << 26}) {
+    SCOPED_TRACE(n);
+    auto b = fresh(n, true);
+    EXPECT_EQ(b->count, n);
+    EXPECT_EQ(bmpnext(b.get(), 0), 0);
+    EXPECT_EQ(bmpnext(b.get(), n - 1), n - 1);
+    EXPECT_EQ(bmpnext(b.get(), n), -1);
+    EXPECT_EQ(bmpnextclr(b.get(), 0), n);
+    // taken from the front, the next one is always found after them
+    for (int32_t i = 0; i < 5000 && i < n; i++) bmpclr(b.get(), i);
+    EXPECT_EQ(bmpnext(b.get(), 0), n > 5000 ? 5000 : -1);
+    bmpclr(b.get(), n - 1);
+    EXPECT_EQ(bmpnext(b.get(), n > 5000 ? 5001 : 0), n > 5002 ? 5001 : -1);
+    bmpset(b.get(), 0);
+    EXPECT_EQ(bmpnext(b.get(), 0), 0);
+  }
+}
+
+TEST(Bitmap, FarSearchesOverEveryLevel) {
+  // one free bit at the far end of a map of 2^26 taken bits, then one in
+  // the middle: the search climbs to the top level and comes down again
+  const int32_t n = 1 << 26;
+  auto b = fresh(n);
+  bmpset(b.get(), n - 1);
+  EXPECT_EQ(bmpnext(b.get(), 0), n - 1);
+  bmpset(b.get(), n / 2 + 12345);
+  EXPECT_EQ(bmpnext(b.get(), 1), n / 2 + 12345);
+  EXPECT_EQ(bmpnext(b.get(), n / 2 + 12346), n - 1);
+  bmpclr(b.get(), n - 1);
+  EXPECT_EQ(bmpnext(b.get(), n / 2 + 12346), -1);
+  EXPECT_EQ(b->count, 1);
+}
+
 TEST(Bitmap, SingleBitsAcrossBoundaries) {
   // one bit set, searched for from every interesting place before it
   const int32_t n = MAXBITS;
   for (int32_t bit : {0, 1, 62, 63, 64, 65, 127, 128, 4095, 4096, 4097, 8191, 8192, 12287, 16382,
-                      16383}) {
+                      16383, 262143, 262144, 262145, 299999}) {
     SCOPED_TRACE(bit);
     auto b = fresh(n);
     bmpset(b.get(), bit);

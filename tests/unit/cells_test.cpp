@@ -19,7 +19,7 @@ using tavtest::report;
 
 // free pairs and free string numbers, to see that nothing leaks
 struct Counts {
-  int16_t pairs, nums;
+  int32_t pairs, nums;
   bool operator==(const Counts &o) const { return pairs == o.pairs && nums == o.nums; }
 };
 
@@ -717,9 +717,10 @@ TEST_F(CellArea, DumpOfTheWholeArea) {
 
 TEST(CellAreaSizes, BlocksAboveTheLimitOrEmptyAreRefused) {
   struct Case {
-    int16_t pairs;
+    int32_t pairs;
     int want;
-  } cases[] = {{8191, 0}, {8192, -1}, {0, -1}, {-1, -1}, {1, 0}, {INT16_MAX, -1}};
+  } cases[] = {{8191, 0},         {8192, 0},          {0, -1}, {-1, -1}, {1, 0},
+               {CELMAXPAIRS, 0}, {CELMAXPAIRS + 1, -1}, {INT32_MAX, -1}};
   for (const Case &c : cases) {
     EXPECT_EQ(celini(c.pairs), c.want) << c.pairs;
     if (c.want == 0) {

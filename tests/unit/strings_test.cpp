@@ -26,7 +26,7 @@ class StringArea : public tavtest::Storage {
 const string NOSPACE = report("nstnew", "no space for new string");
 
 // A small area: N numbers, E bytes a half, C = E - 512 as at start-up.
-tavtest::Sizes small(int16_t n, int16_t e) {
+tavtest::Sizes small(int32_t n, int32_t e) {
   tavtest::Sizes s;
   s.nums = n;
   s.text = e;
@@ -83,12 +83,12 @@ TEST_F(StringArea, PrefixRoundTripAndDigitRanges) {
 }
 
 TEST_F(StringArea, EmptyAnd32ByteRecords) {
-  int16_t e = nstempty();
+  int32_t e = nstempty();
   EXPECT_EQ(estreclen(nstrecpos(e)), 1);
   EXPECT_EQ(*estat(nstrecpos(e)), '0');
   EXPECT_EQ(nstlen(e), 0);
 
-  int16_t t = make(string(32, 'x'));
+  int32_t t = make(string(32, 'x'));
   EstPos r = nstrecpos(t);
   EXPECT_EQ(string((const char *)estat(r), 2), "P1");
   EXPECT_EQ(estreclen(r), 34);
@@ -111,7 +111,7 @@ TEST_F(StringArea, NumbersAreHandedOutNextFit) {
 TEST_F(StringArea, WrapSkipsZeroAndOverflowGoesToZero) {
   restart(small(5, 1000));
   EXPECT_EQ(nstfrees(), 4);
-  for (int16_t n = 1; n <= 4; n++) EXPECT_EQ(make("s" + std::to_string(n)), n);
+  for (int32_t n = 1; n <= 4; n++) EXPECT_EQ(make("s" + std::to_string(n)), n);
   nstfree(3);
   nstfree(1);
   EXPECT_EQ(make("w1"), 1);  // after 4 the search wraps to 1, never 0
@@ -127,7 +127,7 @@ TEST_F(StringArea, WrapSkipsZeroAndOverflowGoesToZero) {
   EXPECT_EQ(reports(), NOSPACE);
   EXPECT_EQ(text(0), "again");
   EXPECT_EQ(nstfrees(), 0);  // number 0 is never counted
-  for (int16_t n = 1; n <= 4; n++) EXPECT_NE(text(n), "<undefined>");
+  for (int32_t n = 1; n <= 4; n++) EXPECT_NE(text(n), "<undefined>");
   nstfree(0);
   EXPECT_FALSE(nstused(0));
   EXPECT_EQ(nstfrees(), 0);
@@ -138,9 +138,9 @@ TEST_F(StringArea, WrapSkipsZeroAndOverflowGoesToZero) {
 }
 
 TEST_F(StringArea, ReleasingAnEmptyOrForeignNumberChangesNothing) {
-  int16_t a = make("abc");
+  int32_t a = make("abc");
   nstfree(a);
-  int16_t before = nstfrees();
+  int32_t before = nstfrees();
   nstfree(a);
   nstfree(-1);
   nstfree(nstsize());
@@ -153,18 +153,18 @@ TEST_F(StringArea, ReleasingAnEmptyOrForeignNumberChangesNothing) {
 
 TEST_F(StringArea, RecordsAppendUntilTheChangePoint) {
   restart(small(100, 1000));  // C = 488
-  int16_t a = make("aaaa");
+  int32_t a = make("aaaa");
   EXPECT_EQ(nstrecpos(a), 0u);
   nstfree(a);
-  int16_t b = make("b");  // no compaction yet: the garbage stays in front
+  int32_t b = make("b");  // no compaction yet: the garbage stays in front
   EXPECT_EQ(nstrecpos(b), 5u);
-  int16_t c = make(string(500, 'c'));  // record of 502 bytes, NEXT POINT 509
+  int32_t c = make(string(500, 'c'));  // record of 502 bytes, NEXT POINT 509
   EXPECT_EQ(nstrecpos(c), 7u);
   EXPECT_EQ(nstnext(), 509u);
 
   // NEXT POINT is past C: the next creation first moves the live records,
   // in number order, to the start of the other half
-  int16_t d = make("dd");
+  int32_t d = make("dd");
   EXPECT_EQ(nstrecpos(b), 1000u);
   EXPECT_EQ(nstrecpos(c), 1002u);
   EXPECT_EQ(nstrecpos(d), 1504u);
@@ -177,7 +177,7 @@ TEST_F(StringArea, RecordsAppendUntilTheChangePoint) {
 
 TEST_F(StringArea, CompactionOrdersByNumberAndSwapsHalves) {
   restart(small(4, 1000));
-  int16_t x = make("x"), y = make("yy"), z = make("zzz");
+  int32_t x = make("x"), y = make("yy"), z = make("zzz");
   nstfree(x);
   EXPECT_EQ(make("w"), 1);  // the wrap gives 1 again, placed after 3
   EXPECT_GT(nstrecpos(1), nstrecpos(z));
@@ -199,8 +199,8 @@ TEST_F(StringArea, CompactionOrdersByNumberAndSwapsHalves) {
 TEST_F(StringArea, FreeBytesAfterCompaction) {
   EXPECT_EQ(estsize(), 20000);
   EXPECT_EQ(estfrees(), 20000);
-  int16_t a = make("abc");
-  int16_t b = make(string(40, 'b'));
+  int32_t a = make("abc");
+  int32_t b = make(string(40, 'b'));
   EXPECT_EQ(estfrees(), 20000 - 4 - 42);
   nstfree(a);
   EXPECT_EQ(estfrees(), 20000 - 42);
@@ -210,7 +210,7 @@ TEST_F(StringArea, FreeBytesAfterCompaction) {
 
 TEST_F(StringArea, RecordLongerThanAHalfFails) {
   restart(small(100, 1000));
-  int16_t keep = make("keep");
+  int32_t keep = make("keep");
   // 1000 bytes need a record of 1002: never inside a half of 1000
   EXPECT_EQ(make(string(1000, 'q')), 0);
   EXPECT_EQ(reports(), NOSPACE);
@@ -220,7 +220,7 @@ TEST_F(StringArea, RecordLongerThanAHalfFails) {
 
   // with the area empty, a record of exactly one half fits
   nstfree(keep);
-  int16_t full = make(string(998, 'f'));
+  int32_t full = make(string(998, 'f'));
   EXPECT_NE(full, 0);
   EXPECT_EQ(reports(), "");
   EXPECT_EQ(text(full), string(998, 'f'));
@@ -233,12 +233,12 @@ TEST_F(StringArea, RecordLongerThanAHalfFails) {
 
 TEST_F(StringArea, LiveRecordsBeyondTheChangePoint) {
   restart(small(100, 1000));  // C = 488
-  int16_t s[3];
+  int32_t s[3];
   for (int i = 0; i < 3; i++) s[i] = make(string(300, (char)('a' + i)));  // 906 bytes live
   EXPECT_EQ(make(string(100, 'x')), 0);  // 102 more do not fit
   EXPECT_EQ(reports(), NOSPACE);
   nstfree(0);
-  int16_t t = make(string(50, 'y'));  // 52 more do
+  int32_t t = make(string(50, 'y'));  // 52 more do
   EXPECT_NE(t, 0);
   EXPECT_EQ(reports(), "");
   EXPECT_EQ(make(string(50, 'z')), 0);  // 1010 would not
@@ -256,11 +256,11 @@ TEST_F(StringArea, LiveRecordsBeyondTheChangePoint) {
 // steps make short texts, so that the numbers run out; later ones long
 // texts too, so that records fail to fit.
 void StringArea::workload(uint32_t seed, int every) {
-  const int16_t N = 40, E = 1000;
+  const int32_t N = 40, E = 1000;
   restart(small(N, E));
   std::mt19937 rng(seed);
-  std::map<int16_t, string> live;
-  int16_t rover = 0;
+  std::map<int32_t, string> live;
+  int32_t rover = 0;
   auto recsize = [](const string &s) {
     return estprefixlen((int32_t)s.size()) + (int32_t)s.size();
   };
@@ -269,7 +269,7 @@ void StringArea::workload(uint32_t seed, int every) {
     for (auto &kv : live) sum += recsize(kv.second);
     return sum;
   };
-  auto pick = [&]() -> int16_t {
+  auto pick = [&]() -> int32_t {
     auto it = live.begin();
     std::advance(it, (long)(rng() % live.size()));
     return it->first;
@@ -284,20 +284,20 @@ void StringArea::workload(uint32_t seed, int every) {
     SCOPED_TRACE("step " + std::to_string(step));
     unsigned op = rng() % 10;
     if (op < 4 && !live.empty()) {
-      int16_t n = pick();
+      int32_t n = pick();
       nstfree(n);
       live.erase(n);
       continue;
     }
     EstPos before = nstnext();
     string want;
-    int16_t s = 0;
+    int32_t s = 0;
     if (op < 7 || live.empty()) {
       size_t len = step < 1000 ? rng() % 16 : (rng() % 8 == 0 ? 150 + rng() % 300 : rng() % 60);
       want = randtext(len);
       s = make(want);
     } else {
-      int16_t a = pick(), b = pick();
+      int32_t a = pick(), b = pick();
       if (op == 7) {
         want = live[a];
         s = nstdup(a);
@@ -318,9 +318,9 @@ void StringArea::workload(uint32_t seed, int every) {
     if ((before < (EstPos)E) != (after < (EstPos)E) || after < before) compactions++;
 
     // the number the rover must find, and whether the record fits
-    int16_t expect = 0;
-    for (int16_t i = 1, n = rover; i < N; i++) {
-      n = (int16_t)(n + 1 >= N ? 1 : n + 1);
+    int32_t expect = 0;
+    for (int32_t i = 1, n = rover; i < N; i++) {
+      n = (int32_t)(n + 1 >= N ? 1 : n + 1);
       if (!live.count(n)) {
         expect = n;
         break;
@@ -347,7 +347,7 @@ void StringArea::workload(uint32_t seed, int every) {
     for (auto &kv : live) {
       ASSERT_EQ(text(kv.first), kv.second) << "number " << kv.first;
     }
-    ASSERT_EQ(nstfrees(), N - 1 - (int16_t)live.size());
+    ASSERT_EQ(nstfrees(), N - 1 - (int32_t)live.size());
     if (step % every == 0) {
       ASSERT_EQ(estfrees(), E - livebytes());
     }
@@ -375,10 +375,10 @@ TEST_F(StringArea, MidTakesAPartInsideTheText) {
       // a negative start counts from the first byte
       {-2, 3, "abc"}, {-100, -1, "abcdef"}, {INT32_MIN, 2, "ab"}, {INT32_MAX, 2, ""},
   };
-  int16_t s = make("abcdef");
+  int32_t s = make("abcdef");
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + "," + std::to_string(c.count));
-    int16_t m = nstmid(s, c.start, c.count);
+    int32_t m = nstmid(s, c.start, c.count);
     EXPECT_NE(m, 0);
     EXPECT_EQ(text(m), c.want);
     nstfree(m);
@@ -397,10 +397,10 @@ TEST_F(StringArea, FindFromAStart) {
       {"abcabc", 0, 0}, {"abcabcx", 0, -1}, {"c", 5, 5}, {"ca", 0, 2},
       {"bc", INT32_MIN, 1}, {"bc", INT32_MAX, -1},
   };
-  int16_t a = make("abcabc");
+  int32_t a = make("abcabc");
   for (const Case &c : cases) {
     SCOPED_TRACE(string(c.b) + " from " + std::to_string(c.start));
-    int16_t b = make(c.b);
+    int32_t b = make(c.b);
     EXPECT_EQ(nstfind(a, b, c.start), c.want);
     nstfree(b);
   }
@@ -423,7 +423,7 @@ TEST_F(StringArea, CompareAsUnsignedBytesThenLength) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.a + " / " + c.b);
-    int16_t a = make(c.a), b = make(c.b);
+    int32_t a = make(c.a), b = make(c.b);
     EXPECT_EQ(nstcmp(a, b), c.want);
     EXPECT_EQ(nstcmp(b, a), -c.want);
     EXPECT_EQ(nsteq(a, b), c.want == 0 ? 1 : 0);
@@ -433,8 +433,8 @@ TEST_F(StringArea, CompareAsUnsignedBytesThenLength) {
 }
 
 TEST_F(StringArea, EqualToACText) {
-  int16_t a = make("ab");
-  int16_t z = make(string("ab\0", 3));
+  int32_t a = make("ab");
+  int32_t z = make(string("ab\0", 3));
   EXPECT_EQ(nsteqc(a, "ab"), 1);
   EXPECT_EQ(nsteqc(a, "abc"), 0);
   EXPECT_EQ(nsteqc(a, "a"), 0);
@@ -444,20 +444,20 @@ TEST_F(StringArea, EqualToACText) {
 }
 
 TEST_F(StringArea, ByteAtAnIndex) {
-  int16_t s = make("abc\xff");
+  int32_t s = make("abc\xff");
   struct Case {
     int32_t i;
-    int16_t want;
+    int32_t want;
   } cases[] = {{0, 97}, {2, 99}, {3, 255}, {4, 0}, {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
   for (const Case &c : cases) EXPECT_EQ(nstchr(s, c.i), c.want) << c.i;
   EXPECT_EQ(reports(), "");
 }
 
 TEST_F(StringArea, CopyIntoABufferWithItsSize) {
-  int16_t s = make("abcdef");
+  int32_t s = make("abcdef");
   struct Case {
     int32_t size;
-    int16_t want;
+    int32_t want;
     const char *text;
   } cases[] = {{4, 3, "abc"}, {1, 0, ""}, {6, 5, "abcde"}, {7, 6, "abcdef"}, {100, 6, "abcdef"}};
   for (const Case &c : cases) {
@@ -477,10 +477,10 @@ TEST_F(StringArea, CopyIntoABufferWithItsSize) {
 }
 
 TEST_F(StringArea, UndefinedNumbersAreReported) {
-  int16_t gone = make("gone");
+  int32_t gone = make("gone");
   nstfree(gone);
   const string undefined = "undefined";
-  for (int16_t s : {gone, (int16_t)0, (int16_t)-1, nstsize(), (int16_t)INT16_MAX}) {
+  for (int32_t s : {gone, (int32_t)0, (int32_t)-1, nstsize(), (int32_t)INT32_MAX}) {
     SCOPED_TRACE(s);
     EXPECT_EQ(nstlen(s), 0);
     EXPECT_EQ(reports(), report("nstlen", undefined));
@@ -524,7 +524,7 @@ TEST_F(StringArea, EscapesOfThePiece) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.piece);
-    int16_t s = nstesc(c.piece.data(), (int32_t)c.piece.size());
+    int32_t s = nstesc(c.piece.data(), (int32_t)c.piece.size());
     EXPECT_EQ(text(s), c.want);
     nstfree(s);
   }
@@ -544,7 +544,7 @@ TEST_F(StringArea, EscapesReadNothingPastThePiece) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.buffer);
-    int16_t s = nstesc(c.buffer, c.n);
+    int32_t s = nstesc(c.buffer, c.n);
     EXPECT_EQ(text(s), c.want);
     nstfree(s);
   }
@@ -552,7 +552,7 @@ TEST_F(StringArea, EscapesReadNothingPastThePiece) {
 
 // ---------------------------------------------------------------- output
 
-string outform(int16_t s, void (*writer)(FILE *, int16_t)) {
+string outform(int32_t s, void (*writer)(FILE *, int32_t)) {
   FILE *f = tmpfile();
   writer(f, s);
   string r = tavtest::filebytes(f);
@@ -579,7 +579,7 @@ TEST_F(StringArea, PrintableForm) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.printed);
-    int16_t s = make(c.text);
+    int32_t s = make(c.text);
     EXPECT_EQ(outform(s, nstout), c.printed);
     EXPECT_EQ(outform(s, nstraw), c.text);
     nstfree(s);
@@ -612,12 +612,12 @@ TEST_F(StringArea, LinesFromAStream) {
     SCOPED_TRACE(c.input);
     FILE *f = streamof(c.input);
     for (const string &line : c.lines) {
-      int16_t s = nstgets(f);
+      int32_t s = nstgets(f);
       EXPECT_NE(s, 0);
       EXPECT_EQ(text(s), line);
       nstfree(s);
     }
-    int16_t end = nstgets(f);
+    int32_t end = nstgets(f);
     EXPECT_NE(end, 0);
     EXPECT_EQ(nstlen(end), 0);
     nstfree(end);
@@ -633,7 +633,7 @@ TEST_F(StringArea, LineLongerThanAHalfStaysInside) {
   FILE *f = streamof(line);
   string got;
   for (int i = 0; i < 4 && got.size() < line.size(); i++) {
-    int16_t s = nstgets(f);
+    int32_t s = nstgets(f);
     ASSERT_NE(s, 0);
     EXPECT_GT(nstlen(s), 0);
     EXPECT_LE(estreclen(nstrecpos(s)), 1000);
@@ -648,7 +648,7 @@ TEST_F(StringArea, LineLongerThanAHalfStaysInside) {
 
 TEST_F(StringArea, DumpLineOfOneString) {
   for (int i = 1; i < 12; i++) make("s");
-  int16_t s = make("abc");
+  int32_t s = make("abc");
   ASSERT_EQ(s, 12);
   reports();
   nstdmp(s);
@@ -671,7 +671,7 @@ TEST_F(StringArea, DumpLineOfOneString) {
 TEST_F(StringArea, DumpOfTheWholeArea) {
   restart(small(50, 1000));
   make("x");
-  int16_t gone = make("y");
+  int32_t gone = make("y");
   make("a\tb");
   nstfree(gone);
   reports();
@@ -705,11 +705,13 @@ TEST_F(StringArea, DumpOfTheWholeArea) {
 
 TEST(StringAreaSizes, BlocksAboveTheLimitOrEmptyAreRefused) {
   struct Case {
-    int16_t n, e, c;
+    int32_t n, e, c;
     int want;
   } cases[] = {
-      {16383, 32767, 32255, 0},  // 65532 bytes of pointers, the largest table
-      {16384, 1000, 488, -1},    // 65536 bytes of pointers
+      {16383, 32767, 32255, 0},  // the largest table and half of the original machine
+      {16384, 32768, 32256, 0},  // beyond them
+      {NSTMAXNUMS, ESTMAXBYTES, ESTMAXBYTES - 512, 0},
+      {NSTMAXNUMS + 1, 1000, 488, -1}, {100, ESTMAXBYTES + 1, ESTMAXBYTES - 511, -1},
       {0, 1000, 488, -1},        {-1, 1000, 488, -1},
       {100, 0, -512, -1},        {100, -5, -517, -1},
       {1, 1, -511, 0},

@@ -238,9 +238,9 @@ TEST_F(SymbolTable, KindKeys) {
 
 TEST(SymbolTableSizes, BlocksAboveTheLimitOrEmptyAreRefused) {
   struct Case {
-    int16_t h;
+    int32_t h;
     int want;
-  } cases[] = {{10921, 0}, {10922, -1}, {0, -1}, {-1, -1}, {1, 0}};
+  } cases[] = {{10921, 0}, {10922, 0}, {0, -1}, {-1, -1}, {1, 0}, {HSHMAXSLOTS, 0}, {HSHMAXSLOTS + 1, -1}};
   for (const Case &c : cases) {
     EXPECT_EQ(hshini(c.h), c.want) << c.h;
     if (c.want == 0) {
