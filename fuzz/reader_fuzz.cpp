@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  int16_t pairs = celfrees(), nums = nstfrees();
+  int32_t pairs = celfrees(), nums = nstfrees();
   aslines(data, size);
   if (size > 0) asfile(data, size);
   if (celfrees() != pairs || nstfrees() != nums) {

@@ -52,8 +52,8 @@ void readentry(const uint8_t *data, size_t size, size_t pos) {
   int64_t want = prefixat(data, size, pos, &text);
   int32_t len = estlenef(File, (int32_t)pos);
   if (len != want) fault("estlenef disagrees with the prefix", (long)pos);
-  int16_t s = nstempty();
-  int16_t r = nstfef(s, File, (int32_t)pos);
+  int32_t s = nstempty();
+  int32_t r = nstfef(s, File, (int32_t)pos);
   if (r == s) {
     if (len < 0 || nstlen(s) != len) fault("a record read with the wrong length", (long)pos);
     const uint8_t *t = nstptr(s);
@@ -68,11 +68,11 @@ void readentry(const uint8_t *data, size_t size, size_t pos) {
 }
 
 // writes t at pos (-1: appended) and reads it back from where it went
-void roundtrip(int16_t t, int32_t pos) {
+void roundtrip(int32_t t, int32_t pos) {
   clearerr(File);
   int32_t at = nsttef(t, File, pos);
   if (at < 0 || fflush(File) != 0) return;
-  int16_t s = nstempty();
+  int32_t s = nstempty();
   if (nstfef(s, File, at) == s && !nsteq(s, t)) fault("a record written reads back changed", at);
   nstfree(s);
 }
@@ -94,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   rewind(File);
   if (size && fwrite(data, 1, size, File) != size) abort();
   fflush(File);
-  int16_t nums = nstfrees();
+  int32_t nums = nstfrees();
   size_t last = size < 300 ? size + 2 : 300;
   for (size_t pos = 0; pos <= last; pos++) readentry(data, size, pos);
   if (estlenef(File, -5) != -1) fault("a negative position was read", -5);
-  int16_t t = nstmakelen(data, (int32_t)(size < 600 ? size : 600));
+  int32_t t = nstmakelen(data, (int32_t)(size < 600 ? size : 600));
   roundtrip(t, -1);
   roundtrip(t, 0);
   nstfree(t);

@@ -66,15 +66,15 @@ std::string readfile(const char *name) {
   return s;
 }
 
-int16_t text(const char *t) { return nstmake(t); }
+int32_t text(const char *t) { return nstmake(t); }
 
 // the keys in order, by xltright from nothing (or xltleft from nothing);
 // each step must give a key beyond the last, and no more keys than records
 void walk(int16_t x, bool rightward) {
   int32_t bound = xltcount(x);
-  int16_t key = -1;
+  int32_t key = -1;
   for (int32_t steps = 0;; steps++) {
-    int16_t next = xltnbr(x, key < 0 ? 0 : key, key < 0 ? (rightward ? 'L' : 'R')
+    int32_t next = xltnbr(x, key < 0 ? 0 : key, key < 0 ? (rightward ? 'L' : 'R')
                                                        : (rightward ? 'r' : 'l'));
     if (next < 0) break;
     if (key >= 0) {
@@ -90,13 +90,13 @@ void walk(int16_t x, bool rightward) {
 
 // a put that succeeded finds its node and its data at once
 void put(int16_t x, const char *k, const char *d) {
-  int16_t key = text(k), data = text(d);
+  int32_t key = text(k), data = text(d);
   int16_t n = xltput(x, key, data);
   if (n >= 0) {
     if (n >= xltcount(x)) fault("a put gave a node past the records", n);
     long before = Reported;
     if (xltfnd(x, key) != n && Reported == before) fault("a key just put is not found", n);
-    int16_t got = xltdat(x, key);
+    int32_t got = xltdat(x, key);
     if ((got < 0 || !nsteq(got, data)) && Reported == before)
       fault("a key just put reads back other data", n);
     if (got >= 0) nstfree(got);
@@ -106,21 +106,21 @@ void put(int16_t x, const char *k, const char *d) {
 }
 
 void get(int16_t x, const char *k) {
-  int16_t key = text(k);
-  int16_t got = xltdat(x, key);
+  int32_t key = text(k);
+  int32_t got = xltdat(x, key);
   if (got >= 0) nstfree(got);
   nstfree(key);
 }
 
 void cut(int16_t x, const char *k) {
-  int16_t key = text(k);
-  int16_t got = xltdel(x, key);
+  int32_t key = text(k);
+  int32_t got = xltdel(x, key);
   if (got >= 0) nstfree(got);
   nstfree(key);
 }
 
 void down(int16_t x, const char *k) {
-  int16_t key = text(k);
+  int32_t key = text(k);
   int16_t n = xltdown(x, key);
   if (n >= xltcount(x)) fault("a move down to a node past the records", n);
   nstfree(key);
@@ -229,8 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   writefile("d.XLP", data, split);
   writefile("d.XLE", data + split, size - split);
   std::string before = readfile("d.XLP");
-  int16_t nums = nstfrees();
-  int16_t name = text("d");
+  int32_t nums = nstfrees();
+  int32_t name = text("d");
   int16_t x = xltopn(name, -1);
   if (x >= 0) {
     operations(x, pick);

@@ -41,6 +41,8 @@ std::vector<std::string> caseEnvironment(const Case &c, const std::string &dir) 
     setVar(env, "PWD", dir);
     setVar(env, "TAV_CONSOLE", "utf-8");
     setVar(env, "LC_ALL", "C.UTF-8");
+    // sizes set for the user's own runs must not change a case's areas
+    setVar(env, "TAV_OPTIONS", std::nullopt);
     for (auto &s : c.env) setVar(env, s.name, s.value);
     return env;
 }
