@@ -31,7 +31,9 @@ const char ELOCERR[] = "location error LOC = %d";
 const char JNOTLIST[] = "引数がリストかＮＩＬでない";
 const char ENOTLIST[] = "paramater to be list or nil";
 
-inline int32_t locof(Value v) { return valloc(v); }
+// the location of a LIST value: always a pair inside the area (a LIST is
+// only ever made from a pair handed out or checked), so the whole payload
+inline int32_t locof(Value v) { return valpay(v); }
 inline bool pairat(int32_t l) { return l >= 0 && l < Celwords && !(l & 1); }
 
 // releases what a value owns, the value itself living nowhere
@@ -164,14 +166,22 @@ static bool celstale(int32_t p) {
   return true;
 }
 
-// the pair the next-fit search gives, or 0
-static int32_t celnext() {
+// the next-fit search after its first probe p: wrapping to the start, and
+// going on past pairs written through a location
+static int32_t celnextfrom(int32_t p) {
   for (;;) {
-    int32_t p = bmpnext(&freepairs, rover / 2 + 1);
     if (p < 0) p = bmpnext(&freepairs, 1);
     if (p < 1) return 0;
     if (!celstale(p)) return p;
+    p = bmpnext(&freepairs, (rover >> 1) + 1);
   }
+}
+
+// the pair the next-fit search gives, or 0; the common case inline
+static inline int32_t celnext() {
+  int32_t p = bmpnext(&freepairs, (rover >> 1) + 1);
+  if (p >= 1 && valtag(Celarea[2 * p]) == EMPTY) return p;
+  return celnextfrom(p);
 }
 
 int32_t celnew() {
@@ -311,7 +321,11 @@ Value celrev(Value v) {
   return acc;
 }
 
-Value *lstlocerror(const char *routine, Value v) { return locerror(routine, v, locof(v)); }
+Value *lstfarword(const char *routine, Value v, int half) {
+  int32_t l = valloc(v);
+  if (!pairat(l)) return locerror(routine, v, l);
+  return &Celarea[l + half];
+}
 
 // car or cdr of a value: a list, nil, or a number naming the word that
 // holds the list
@@ -323,7 +337,7 @@ static Value lsthalf(Value v, int half, const char *routine) {
       return half ? *lstcdrptr(v) : *lstcarptr(v);
     case NUMBER:
     case LOC: {
-      int32_t w = locof(v);
+      int32_t w = valloc(v);
       if (w < 0 || w >= Celwords) return *locerror(routine, v, w);
       return half ? *lstcdrptr(Celarea[w]) : *lstcarptr(Celarea[w]);
     }

@@ -34,19 +34,22 @@ Value celdup(Value v);
 Value celrev(Value v);
 
 // list access. The car and cdr words are reached on every step of every
-// walk, so the check of the location is inline; a bad one is reported by
-// lstlocerror, which hands out the scratch word
+// walk, so the check of the location is inline
 extern Value *Celarea;
 extern int32_t Celwords;
-Value *lstlocerror(const char *routine, Value v);
+// A whole payload inside the area is the same location at any width (an
+// area of the original size has fewer than 32768 words), so only a payload
+// outside it, or odd, goes to lstfarword: the car (half 0) or cdr (half 1)
+// word read by width, or the scratch word after the location error.
+Value *lstfarword(const char *routine, Value v, int half);
 inline Value *lstcarptr(Value v) {
-  int32_t l = valloc(v);
-  if ((uint32_t)l >= (uint32_t)Celwords || (l & 1)) return lstlocerror("lstcarptr", v);
+  int32_t l = valpay(v);
+  if ((uint32_t)l >= (uint32_t)Celwords || (l & 1)) return lstfarword("lstcarptr", v, 0);
   return &Celarea[l];
 }
 inline Value *lstcdrptr(Value v) {
-  int32_t l = valloc(v);
-  if ((uint32_t)l >= (uint32_t)Celwords || (l & 1)) return lstlocerror("lstcdrptr", v);
+  int32_t l = valpay(v);
+  if ((uint32_t)l >= (uint32_t)Celwords || (l & 1)) return lstfarword("lstcdrptr", v, 1);
   return &Celarea[l + 1];
 }
 Value lstcar(Value v);

@@ -34,6 +34,7 @@ bool garbage;
 EstPos was0 = ESTNONE;
 Bitmap freenums;    // bit n: entry n (1..N-1) is empty
 int32_t *tags;      // a word for other modules per number, cleared with its text
+bool tagged;        // a word has been kept since the tags were last cleared
 uint8_t getsbuf[65536];
 
 inline EstPos ent(int32_t n) { return ~ptab[n]; }
@@ -166,6 +167,7 @@ int nstini(int32_t n, int32_t e, int32_t c) {
   changept = Csize;
   rover = 0;
   garbage = false;
+  tagged = false;
   return 0;
 }
 
@@ -224,13 +226,18 @@ EstPos nstnext() { return nextpt; }
 int32_t nsttag(int32_t s) { return (s >= 0 && s < Nsize) ? tags[s] : 0; }
 
 void nstsettag(int32_t s, int32_t v) {
-  if (s >= 0 && s < Nsize && ent(s) != ESTNONE) tags[s] = v;
+  if (s >= 0 && s < Nsize && ent(s) != ESTNONE) {
+    tags[s] = v;
+    tagged = true;
+  }
 }
 
 void nstcleartags() {
+  if (!tagged) return;  // as at start-up: no page of the table is touched
   // only numbers in use can hold a word, and the free map skips the others
   for (int32_t i = bmpnextclr(&freenums, 0); i < Nsize; i = bmpnextclr(&freenums, i + 1))
     tags[i] = 0;
+  tagged = false;
 }
 
 void nstsetentry(int32_t s, EstPos rec, EstPos next) {
