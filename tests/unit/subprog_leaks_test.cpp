@@ -101,7 +101,9 @@ TEST_F(LispTest, ManGivesBackWhatItTakes) {
 
 // Every example of the manual, "  (form)  => value", evaluated in order
 // within its topic on a fresh interpreter per topic, prints that value.
-// The examples of local time are those of the default zone: TZ unset.
+// The examples of local time are those of the default zone: TZ unset. The
+// beep sounds through SDL's silent driver, so no sound library is loaded
+// (the leak checker can't walk the thread storage such a library leaves).
 TEST(Manual, EveryExamplePrintsItsValue) {
   std::string doc = std::string(__FILE__);
   doc = doc.substr(0, doc.rfind("/tests/")) + "/doc/TAV.DOC";
@@ -110,6 +112,9 @@ TEST(Manual, EveryExamplePrintsItsValue) {
   const char *tz = getenv("TZ");
   std::string zone = tz ? tz : "";
   unsetenv("TZ");
+  const char *drv = getenv("SDL_AUDIODRIVER");
+  std::string driver = drv ? drv : "";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   // the file examples write into the current directory: a fresh one
   char dir[] = "/tmp/tavmanXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -157,6 +162,10 @@ TEST(Manual, EveryExamplePrintsItsValue) {
   EXPECT_EQ(chdir(here), 0);
   std::filesystem::remove_all(dir);
   if (tz) setenv("TZ", zone.c_str(), 1);
+  if (drv)
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
