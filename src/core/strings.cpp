@@ -35,7 +35,9 @@ EstPos was0 = ESTNONE;
 Bitmap freenums;    // bit n: entry n (1..N-1) is empty
 int32_t *tags;      // a word for other modules per number, cleared with its text
 bool tagged;        // a word has been kept since the tags were last cleared
-uint8_t getsbuf[65536];
+// a line read by nstgets before it becomes a text: as long as the longest
+// text of a half, reserved so that only the bytes of long lines cost memory
+uint8_t *getsbuf;
 
 inline EstPos ent(int32_t n) { return ~ptab[n]; }
 inline void setent(int32_t n, EstPos p) { ptab[n] = ~p; }
@@ -154,7 +156,8 @@ int nstini(int32_t n, int32_t e, int32_t c) {
   tags = (int32_t *)areabig(n, sizeof(int32_t));
   area1 = (uint8_t *)areabig(e, 1);
   area2 = (uint8_t *)areabig(e, 1);
-  if (!ptab || !tags || !area1 || !area2 || !bmpinit(&freenums, n, true)) {
+  getsbuf = (uint8_t *)areabig(e, 1);
+  if (!ptab || !tags || !area1 || !area2 || !getsbuf || !bmpinit(&freenums, n, true)) {
     nstend();
     return -1;
   }
@@ -176,6 +179,8 @@ void nstend() {
   areadrop(area1);
   areadrop(ptab);
   areadrop(tags);
+  areadrop(getsbuf);
+  getsbuf = nullptr;
   bmpend(&freenums);
   tags = nullptr;
   area1 = area2 = nullptr;
@@ -350,7 +355,6 @@ int32_t nstgets(FILE *stream) {
   // the longest text one half can hold; the rest of a longer line stays
   // in the stream for the next read
   int32_t limit = Esize - estprefixlen(Esize);
-  if (limit > (int32_t)sizeof getsbuf) limit = (int32_t)sizeof getsbuf;
   int32_t n = 0;
   while (n < limit) {
     int c = getc(stream);
