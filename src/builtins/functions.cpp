@@ -10,6 +10,7 @@
 #include "../lisp/reader.h"
 #include "../main/console.h"
 #include "../main/inter.h"
+#include "../main/source.h"
 #include "builtins.h"
 
 namespace {
@@ -136,7 +137,7 @@ Value lspload(Value args, Value *temps) {
   }
   char path[136];
   basfilename(v[0], v[1], path, sizeof path);
-  FILE *f = condosopen(path);
+  FILE *f = srcopen(path);
   if (!f) {
     errshow("lspload", "ファイルが開けない", "can't open the file");
     return UNKNOWN;

@@ -3,11 +3,13 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "../core/cells.h"
 #include "../core/files.h"
 #include "../core/interrupt.h"
+#include "../core/report.h"
 #include "../lisp/eval.h"
 #include "../main/console.h"
 #include "../main/inter.h"
@@ -15,6 +17,11 @@
 
 #ifndef TAV_DATADIR
 #define TAV_DATADIR ""
+#endif
+// the build tree and the sources it was built from
+#ifndef TAV_BUILDDIR
+#define TAV_BUILDDIR ""
+#define TAV_SRCDIR ""
 #endif
 
 namespace {
@@ -34,28 +41,65 @@ struct Manual {
   }
 };
 
-// Manufn as named; a bare name missing here is tried next in the data
-// directory installed beside the program (<prefix>/share/tav, found from the
-// program's own path, so any install prefix works), then in the one the
-// build was configured for, so the manual works from any directory.
-FILE *manopen() {
-  FILE *f = condosopen(Manufn);
-  if (f || strchr(Manufn, '/')) return f;
-  char path[PATH_MAX + sizeof Manufn + 16];
-  ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
+// The places a manual is looked for, as far as they are known: Manufn as
+// named; for a bare name, the data directory installed beside the program
+// (<prefix>/share/tav, found from the program's own path, so any install
+// prefix works), the one the build was configured for, and doc/ of the
+// sources when the program is the one in its build tree.
+struct Places {
+  char path[4][PATH_MAX + sizeof Manufn + 16];
+  int n;
+};
+
+bool inbuildtree(const char *exedir) {
+  if (!TAV_BUILDDIR[0]) return false;
+  char built[PATH_MAX];
+  return realpath(TAV_BUILDDIR, built) && strcmp(built, exedir) == 0;
+}
+
+void manplaces(Places *p) {
+  p->n = 0;
+  snprintf(p->path[p->n++], sizeof p->path[0], "%s", Manufn);
+  if (strchr(Manufn, '/')) return;
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  char *slash = nullptr;
   if (n > 0) {
-    path[n] = 0;
-    char *slash = strrchr(path, '/');               // .../bin/tav
-    if (slash) *slash = 0;
-    slash = strrchr(path, '/');                     // .../bin
-    if (slash) {
-      snprintf(slash, sizeof path - (size_t)(slash - path), "/share/tav/%s", Manufn);
-      if ((f = condosopen(path))) return f;
+    exe[n] = 0;
+    slash = strrchr(exe, '/');  // .../bin/tav
+  }
+  if (slash) {
+    *slash = 0;
+    char *up = strrchr(exe, '/');  // .../bin
+    if (up) {
+      snprintf(p->path[p->n++], sizeof p->path[0], "%.*s/share/tav/%s", (int)(up - exe), exe, Manufn);
     }
   }
-  if (!TAV_DATADIR[0]) return nullptr;
-  snprintf(path, sizeof path, "%s/%s", TAV_DATADIR, Manufn);
-  return condosopen(path);
+  if (TAV_DATADIR[0]) snprintf(p->path[p->n++], sizeof p->path[0], "%s/%s", TAV_DATADIR, Manufn);
+  if (slash && inbuildtree(exe)) snprintf(p->path[p->n++], sizeof p->path[0], "%s/doc/%s", TAV_SRCDIR, Manufn);
+}
+
+// When no manual of a name is found, the places looked at are said, once
+// for that name: the next (man) stays as quiet as the design's.
+void mannotfound(const Places *p) {
+  static char said[sizeof Manufn];
+  if (strcmp(said, Manufn) == 0) return;
+  memcpy(said, Manufn, sizeof said);
+  char all[sizeof p->path];
+  size_t k = 0;
+  all[0] = 0;
+  for (int i = 0; i < p->n && k < sizeof all; i++)
+    k += (size_t)snprintf(all + k, sizeof all - k, "%s%s", i ? ", " : "", p->path[i]);
+  errshowf("lspman", "マニュアルが見つからない: %s を探した", "no manual found: looked for %s", all);
+}
+
+FILE *manopen() {
+  Places p;
+  manplaces(&p);
+  for (int i = 0; i < p.n; i++)
+    if (FILE *f = condosopen(p.path[i])) return f;
+  mannotfound(&p);
+  return nullptr;
 }
 
 struct Viewer {
