@@ -120,6 +120,13 @@ int cmdparse(int argc, char **argv, Cmdline *c) {
   return 0;
 }
 
+void cmdfree(Cmdline *c) {
+  free(c->argv);
+  free(c->steps);
+  c->argv = nullptr;
+  c->steps = nullptr;
+}
+
 int cmdlanguage(int given) {
   if (given >= 0) return given;
   const char *v = getenv("TAV_LANG");

@@ -20,6 +20,8 @@ struct Cmdline {
 // Sorts the arguments; the arrays are one block taken here for the run.
 // Returns 0, or 2 with error set.
 int cmdparse(int argc, char **argv, Cmdline *c);
+// Gives the block back at the end of the run.
+void cmdfree(Cmdline *c);
 // The language of messages: --lang, else TAV_LANG (ja or en), else the
 // locale (LC_ALL, LC_MESSAGES, LANG; one starting with "ja" is Japanese).
 // Returns Errmid's value, or -1 with a message when TAV_LANG is not

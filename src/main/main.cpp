@@ -58,12 +58,8 @@ static const char usage[] =
     "  TAV_MIDI     MIDI device, FIFO or file the MIDI data bytes go to\n"
     "  TAV_MIDI_FILE  Standard MIDI File the MIDI output is recorded to\n";
 
-int main(int argc, char **argv) {
-  Cmdline c;
-  if (cmdparse(argc, argv, &c)) {
-    fprintf(stderr, "%s\nusage: tav [options] [file ...]; tav --help tells more\n", c.error);
-    return 2;
-  }
+// everything after the command line is sorted; the exit code
+int run(const Cmdline &c) {
   if (c.help) {
     fputs(usage, stdout);
     return 0;
@@ -80,5 +76,16 @@ int main(int argc, char **argv) {
   Lftstd = LftStd{{Coninp, Conout, Conerr, Conaux, Conprn}};
   int code = c.script ? interrun(c.argc, c.argv, c.steps, c.nsteps) : interrun(c.argc, c.argv);
   conend();
+  return code;
+}
+
+int main(int argc, char **argv) {
+  Cmdline c;
+  int code = cmdparse(argc, argv, &c);
+  if (code)
+    fprintf(stderr, "%s\nusage: tav [options] [file ...]; tav --help tells more\n", c.error);
+  else
+    code = run(c);
+  cmdfree(&c);
   return code;
 }
