@@ -1,9 +1,5 @@
 // manual.cpp - the manual viewer: topics and pages of a plain-text file.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "../core/cells.h"
@@ -12,17 +8,9 @@
 #include "../core/report.h"
 #include "../lisp/eval.h"
 #include "../main/console.h"
+#include "../main/datadir.h"
 #include "../main/inter.h"
 #include "builtins.h"
-
-#ifndef TAV_DATADIR
-#define TAV_DATADIR ""
-#endif
-// the build tree and the sources it was built from
-#ifndef TAV_BUILDDIR
-#define TAV_BUILDDIR ""
-#define TAV_SRCDIR ""
-#endif
 
 namespace {
 
@@ -41,65 +29,28 @@ struct Manual {
   }
 };
 
-// The places a manual is looked for, as far as they are known: Manufn as
-// named; for a bare name, the data directory installed beside the program
-// (<prefix>/share/tav, found from the program's own path, so any install
-// prefix works), the one the build was configured for, and doc/ of the
-// sources when the program is the one in its build tree.
-struct Places {
-  char path[4][PATH_MAX + sizeof Manufn + 16];
-  int n;
-};
-
-bool inbuildtree(const char *exedir) {
-  if (!TAV_BUILDDIR[0]) return false;
-  char built[PATH_MAX];
-  return realpath(TAV_BUILDDIR, built) && strcmp(built, exedir) == 0;
-}
-
-void manplaces(Places *p) {
-  p->n = 0;
-  snprintf(p->path[p->n++], sizeof p->path[0], "%s", Manufn);
-  if (strchr(Manufn, '/')) return;
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  char *slash = nullptr;
-  if (n > 0) {
-    exe[n] = 0;
-    slash = strrchr(exe, '/');  // .../bin/tav
-  }
-  if (slash) {
-    *slash = 0;
-    char *up = strrchr(exe, '/');  // .../bin
-    if (up) {
-      snprintf(p->path[p->n++], sizeof p->path[0], "%.*s/share/tav/%s", (int)(up - exe), exe, Manufn);
-    }
-  }
-  if (TAV_DATADIR[0]) snprintf(p->path[p->n++], sizeof p->path[0], "%s/%s", TAV_DATADIR, Manufn);
-  if (slash && inbuildtree(exe)) snprintf(p->path[p->n++], sizeof p->path[0], "%s/doc/%s", TAV_SRCDIR, Manufn);
-}
-
 // When no manual of a name is found, the places looked at are said, once
 // for that name: the next (man) stays as quiet as the design's.
-void mannotfound(const Places *p) {
+void mannotfound() {
   static char said[sizeof Manufn];
   if (strcmp(said, Manufn) == 0) return;
   memcpy(said, Manufn, sizeof said);
-  char all[sizeof p->path];
-  size_t k = 0;
+  char places[DATPLACES][DATPATH];
+  int k = datplaces(Manufn, "doc", places, DATPLACES);
+  char all[sizeof places];
+  size_t n = 0;
   all[0] = 0;
-  for (int i = 0; i < p->n && k < sizeof all; i++)
-    k += (size_t)snprintf(all + k, sizeof all - k, "%s%s", i ? ", " : "", p->path[i]);
+  for (int i = 0; i < k && n < sizeof all; i++)
+    n += (size_t)snprintf(all + n, sizeof all - n, "%s%s", i ? ", " : "", places[i]);
   errshowf("lspman", "マニュアルが見つからない: %s を探した", "no manual found: looked for %s", all);
 }
 
+// Manufn as named, else (a bare name) the installed manual or, from the
+// build tree, the source tree's, so the manual works from any directory.
 FILE *manopen() {
-  Places p;
-  manplaces(&p);
-  for (int i = 0; i < p.n; i++)
-    if (FILE *f = condosopen(p.path[i])) return f;
-  mannotfound(&p);
-  return nullptr;
+  FILE *f = datopen(Manufn, "doc");
+  if (!f) mannotfound();
+  return f;
 }
 
 struct Viewer {
