@@ -65,7 +65,7 @@ int longoption(Cmdline *c, int argc, char **argv, int *i, bool *inscript) {
       any = b[0] != '-' || !b[1];
     }
     if (!any) {
-      if (isatty(0)) return refuse(c, "--script needs a file, or - for standard input", "");
+      c->implicit = true;
       step(c, STEPSTDIN, "-");
     }
     return 0;
@@ -117,6 +117,9 @@ int cmdparse(int argc, char **argv, Cmdline *c) {
     if (a[0] == '-' || !inscript) c->argv[c->argc++] = a;
   }
   c->argv[c->argc] = nullptr;
+  // a person at the terminal would wait for a program never asked for
+  if (c->implicit && !c->help && !c->version && isatty(0))
+    return refuse(c, "--script needs a file, or - for standard input", "");
   return 0;
 }
 

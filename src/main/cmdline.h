@@ -12,6 +12,7 @@ struct Cmdline {
   InterStep *steps;   // every file, script and text, in order
   int nsteps;
   bool script;        // --script or --eval: the run ends after the steps
+  bool implicit;      // --script without a file: standard input
   bool help, version;
   int lang;           // --lang: -1 not given, 0 Japanese, 1 English
   char error[160];    // a usage error, or empty
