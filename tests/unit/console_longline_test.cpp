@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -52,6 +53,17 @@ struct Pty {
     }
     return true;
   }
+  // the line editor has the terminal (in canonical mode the terminal itself
+  // would cut a line at 4095 bytes before any program saw it)
+  bool editing(int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      struct termios t;
+      if (tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON)) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      drain(10);
+    }
+  }
   // types in pieces, reading the editor's echo between them so that neither
   // side ever waits on the other
   void type(const std::string &text) {
@@ -77,6 +89,7 @@ TEST(ConsoleLongLine, ATypedLineOf10KiBIsReadWhole) {
     Pty t;
     ASSERT_TRUE(t.start(dir));
     ASSERT_TRUE(t.expect("TAV", 30));
+    ASSERT_TRUE(t.editing(30));
     // 600 forms of 17 bytes: cut anywhere, the count would come out short
     std::string line = "(setq n 0) ";
     for (int i = 0; i < 600; i++) line += "(setq n (1+ n)) ";
