@@ -280,7 +280,7 @@ int intermain(int argc, char **argv) {
   Estate = -1;
   for (int i = 1; i < argc; i++) {
     if (argv[i][0] == '-') continue;
-    FILE *f = srcopen(argv[i]);
+    FILE *f = srcopenarg(argv[i]);
     if (!f) continue;
     curin = f;
     curout = nullptr;
@@ -313,7 +313,7 @@ FILE *stepopen(const InterStep *s) {
       if (!in && fd >= 0) close(fd);
       return in ? srcstream(in, "-") : nullptr;
     }
-    default: return srcopen(s->text);
+    default: return srcopenarg(s->text);
   }
 }
 

@@ -277,6 +277,13 @@ FILE *wrap(FILE *dos, SrcMode mode, const char *label) {
   return fp;
 }
 
+FILE *openas(const char *name, const char *label) {
+  char path[PATH_MAX];
+  if (conresolve(name, path, sizeof path) != 0) snprintf(path, sizeof path, "%s", name);
+  SrcMode mode = chosenfor(path);
+  return wrap(condosopen(name), mode, label);
+}
+
 FILE *wrapstream(FILE *under, SrcMode mode, const char *label) {
   FILE *dos = condosfile(under);
   if (!dos) {
@@ -316,11 +323,16 @@ int srcisutf8(const char *p, size_t n, bool partial) {
   return !bad && multi && (ok == n || partial) ? 1 : 0;
 }
 
-FILE *srcopen(const char *name) {
-  char path[PATH_MAX];
-  if (conresolve(name, path, sizeof path) != 0) snprintf(path, sizeof path, "%s", name);
-  SrcMode mode = chosenfor(path);
-  return wrap(condosopen(name), mode, name);
+FILE *srcopen(const char *name) { return openas(name, name); }
+
+FILE *srcopenarg(const char *name) {
+  // reports are Shift-JIS inside: a name typed in UTF-8 is taken into it
+  char label[PATH_MAX];
+  size_t n = strlen(name);
+  if (conmode() == CONUTF8) n = conutf8tosjis(name, n, label, sizeof label - 1);
+  else snprintf(label, sizeof label, "%s", name);
+  label[n < sizeof label ? n : sizeof label - 1] = 0;
+  return openas(name, label);
 }
 
 FILE *srcstream(FILE *under, const char *label) { return wrapstream(under, Mode, label); }

@@ -21,6 +21,8 @@ void srcsetmode(SrcMode mode);  // for the tests
 // looked at whole to choose its code; nullptr with errno when it can't be
 // opened.
 FILE *srcopen(const char *name);
+// The same for a name from the command line, in the terminal's code.
+FILE *srcopenarg(const char *name);
 // A source read from a stream already open (standard input): its code is
 // chosen by the first part that holds a byte above 0x7F. label names it in
 // reports. Closing the result closes the stream.
