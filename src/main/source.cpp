@@ -280,6 +280,11 @@ FILE *wrap(FILE *dos, SrcMode mode, const char *label) {
 FILE *openas(const char *name, const char *label) {
   char path[PATH_MAX];
   if (conresolve(name, path, sizeof path) != 0) snprintf(path, sizeof path, "%s", name);
+  struct stat st;
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {  // opens, yet never reads
+    errno = EISDIR;
+    return nullptr;
+  }
   SrcMode mode = chosenfor(path);
   return wrap(condosopen(name), mode, label);
 }
