@@ -720,7 +720,10 @@ void edremember(const wchar_t *line, size_t n, bool more) {
   HistEventW ev;
   bool newest = history_w(Hist, &ev, H_FIRST) != -1;
   if (more && Entrymine && newest) {
-    history_w(Hist, &ev, H_REPLACE, Entry, nullptr);
+    // the longer entry takes the place of the shorter (H_REPLACE would
+    // leak the old text; H_DEL hands back a copy of it to free)
+    if (history_w(Hist, &ev, H_DEL, ev.num) == 0) free(const_cast<wchar_t *>(ev.str));
+    history_w(Hist, &ev, H_ENTER, Entry);
     histpass(true);
   } else if (!newest || wcscmp(ev.str, Entry) != 0) {
     history_w(Hist, &ev, H_ENTER, Entry);
