@@ -5,7 +5,7 @@
 # prompt and stays one history entry, two sessions at once keep their
 # lines in the history file, and the file's temporary copy never follows a
 # planted link.
-import os, pty, select, shutil, stat, sys, tempfile, time
+import fcntl, os, pty, select, shutil, stat, struct, sys, tempfile, termios, time
 
 TAV = sys.argv[1]
 PROMPT = b"\x1b[7mTAV\x1b[0m "
@@ -25,8 +25,16 @@ class Session:
         env = dict(os.environ, TAV_CONSOLE="utf-8", LC_ALL="C.UTF-8", TERM="vt100",
                    TAV_DISPLAY="none", HOME=home)
         env.update(extra_env or {})
-        self.pid, self.fd = pty.fork()
+        # the far side stays open here too, to see what tav has not read yet
+        self.fd, self.slave = pty.openpty()
+        self.pid = os.fork()
         if self.pid == 0:
+            os.setsid()
+            fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+            for k in range(3):
+                os.dup2(self.slave, k)
+            os.close(self.fd)
+            os.close(self.slave)
             os.execve(TAV, [TAV], env)
         self.out = b""
         self.expect(PROMPT)
@@ -52,13 +60,24 @@ class Session:
                 fail("no %r" % text, self)
             self.read(0.02)
 
-    # Keys as typed: each piece waits until the editor has shown it, so a
-    # TAB never arrives with other keys behind it (that is a paste).
+    def unread(self):
+        return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+    # Keys as typed: after each piece, tav has read every key and the screen
+    # has been still for a while, so a TAB never arrives with other keys
+    # behind it (that is a paste).
     def type(self, *pieces):
         mark = len(self.out)
         for piece in pieces:
             os.write(self.fd, piece)
-            self.read(0.15)
+            end = time.time() + 10
+            while True:
+                seen = len(self.out)
+                self.read(0.15)
+                if self.unread() == 0 and len(self.out) == seen:
+                    break
+                if time.time() > end:
+                    fail("tav does not take the keys %r" % piece, self)
         return mark
 
     # The screen from mark on, once the text has appeared.
@@ -74,6 +93,7 @@ class Session:
         if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != code:
             fail("tav did not end with (bye %d): status %d" % (code, status), self)
         os.close(self.fd)
+        os.close(self.slave)
 
 
 def history(home):
@@ -138,11 +158,13 @@ try:
         fail("the expression was not read across its lines", s)
     if s.out[m:].count(PROMPT) != 1:
         fail("the main prompt appeared inside an open expression", s)
-    # the recalled entry holds both lines and runs as one expression again
+    # the recalled entry holds both lines and runs as one expression again,
+    # with no continuation prompt: its lines are all there already
     m = s.type(b"\x1b[A")
     s.after(m, b"'b)")
     m = s.type(b"\r")
-    s.after(m, b"(a b)")
+    if MORE in s.after(m, b"(a b)"):
+        fail("a recalled entry asked for more lines", s)
     s.end()
 
     got = history(home)
