@@ -925,6 +925,9 @@ void conend() {
     el_end(El);
     El = nullptr;
   }
+  hisreset();  // the session is over: a later editor starts a new one
+  Entryn = 0;
+  Entrymine = false;
   if (Hist) {
     history_wend(Hist);
     Hist = nullptr;

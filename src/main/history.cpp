@@ -101,8 +101,9 @@ bool sameline(const char *line, size_t n) { return n == Savedn && memcmp(line, S
 
 // Locks the directory of the history file: one lock for every session,
 // held across the rename that replaces the file. The descriptor to close,
-// or -1 where there are no locks (some network file systems): the merge
-// then goes on without one.
+// or -1 where there are no locks (some network file systems) or something
+// else holds the directory for more than a second: the merge then goes on
+// without one rather than keep the prompt waiting.
 int lockdir(const char *path) {
   char dir[PATH_MAX] = ".";
   const char *slash = strrchr(path, '/');
@@ -114,10 +115,12 @@ int lockdir(const char *path) {
   }
   int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
-  while (flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    close(fd);
-    return -1;
+  for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || waited == 200) {
+      close(fd);
+      return -1;
+    }
+    usleep(5000);
   }
   return fd;
 }

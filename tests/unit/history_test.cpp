@@ -2,10 +2,13 @@
 // what other sessions wrote, written through a fresh temporary file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,6 +176,20 @@ TEST_F(History, AFileThatCannotBeReadIsNotReplaced) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_TRUE(others().empty()) << "a temporary file was left behind";
+}
+
+TEST_F(History, ADirectoryHeldByAnotherProgramDelaysTheSaveOnlyBriefly) {
+  int held = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  add("(typed)");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(hissave(path.c_str()), 0);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  close(held);
+  EXPECT_EQ(loaded(), Entries{"(typed)"});
+  EXPECT_GE(seconds, 0.5) << "the lock was not waited for";
+  EXPECT_LT(seconds, 5.0);
 }
 
 string said(int session, int line) {
