@@ -46,7 +46,7 @@ static const char usage[] =
     "  TAV_CONSOLE  utf-8, sjis or auto (default): the terminal's encoding\n"
     "  TAV_AUX      device or file behind handle 3, AUX (default /dev/null)\n"
     "  TAV_PRN      file behind handle 4, PRN (default /dev/null)\n"
-    "  TZ           time zone of time, timef, timev (unset: UTC+9)\n"
+    "  TZ           time zone of timef and timev (unset: UTC+9); time is UTC\n"
     "  SHELL        shell started by (shell) (default /bin/sh)\n"
     "  VISUAL, EDITOR  the editor of (ed) when -T is not given\n"
     "  TAV_SCREEN   PNG file the graphics screen is saved to when it closes\n"
