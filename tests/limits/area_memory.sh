@@ -7,6 +7,10 @@
 # little memory until a program fills them.
 set -u
 tav=${1:?usage: area_memory.sh path-to-tav}
+case $tav in /*) ;; *) tav=$(pwd)/$tav ;; esac
+# the reports in Japanese, as the design starts
+TAV_LANG=ja
+export TAV_LANG
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tavareaXXXXXX") || exit 1
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
