@@ -78,7 +78,16 @@ def run(binary, prog, slot, keep=False):
     points = read_dumps(dump, keep)
     shutil.rmtree(slot, ignore_errors=True)
     # the directory's own name may show in messages: it differs run to run
-    fix = lambda b: b.replace(case.encode(), b"$CASE").replace(slot.encode(), b"$SLOT")
+    # and so may the trees the program was built in and from (where it looks
+    # for its manual): BUILD/tests/tav_dump, BUILD inside the source tree
+    build = os.path.dirname(os.path.dirname(binary))
+    source = os.path.dirname(build)
+
+    def fix(b):
+        for path, name in ((case, b"$CASE"), (slot, b"$SLOT"), (build, b"$BUILD"),
+                           (source, b"$SOURCE")):
+            b = b.replace(path.encode(), name)
+        return b
     return {"stdout": fix(streams[0]), "stderr": fix(streams[1]), "exit": code, "dumps": points,
             "seconds": time.time() - began}
 
