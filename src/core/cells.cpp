@@ -120,6 +120,8 @@ bool celequaldepth(Value a, Value b, int depth) {
 
 }  // namespace
 
+Value celscratchword() { return scratch; }
+
 Value *celscratch() {
   celfree(&scratch);
   scratch = NIL;
@@ -210,6 +212,8 @@ static int32_t celrunend(int32_t s) {
     if (celstale(p)) return p;
   return used;
 }
+
+int32_t celrover() { return rover; }
 
 int32_t celsnew(int32_t n) {
   int32_t s = n < 0 ? -1 : bmpnext(&freepairs, 1);

@@ -22,6 +22,8 @@ int32_t celnew();
 // moves the rover exactly as celnew would, without taking the pair: the
 // same as a pair taken and given back at once; 0 when none is free
 int32_t celskip();
+// where the next-fit search goes on: the pair handed out (or skipped) last
+int32_t celrover();
 int32_t celsnew(int32_t n);
 int32_t celvec(int32_t n);
 int32_t celcons(Value car, Value cdr);
@@ -89,3 +91,5 @@ void celdmpa();
 
 // the word handed out after a location error: reads give NIL
 Value *celscratch();
+// what the scratch word holds now, without resetting it
+Value celscratchword();

@@ -191,6 +191,7 @@ void nstend() {
 int32_t estsize() { return Esize; }
 int32_t nstsize() { return Nsize; }
 int32_t nstfrees() { return freenums.count; }
+int32_t nstrover() { return rover; }
 
 int32_t estfrees() {
   estchg();

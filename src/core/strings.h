@@ -18,6 +18,7 @@ int32_t estsize();
 int32_t estfrees();  // compacts first
 int32_t nstsize();
 int32_t nstfrees();
+int32_t nstrover();  // the number handed out last
 void estchg();
 
 // counted-text records

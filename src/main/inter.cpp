@@ -17,6 +17,7 @@
 #include "../core/cells.h"
 #include "../core/files.h"
 #include "../core/interrupt.h"
+#include "../core/probe.h"
 #include "../core/report.h"
 #include "../core/strings.h"
 #include "../core/symbols.h"
@@ -277,6 +278,7 @@ namespace {
 int16_t intershut() {
   signal(SIGINT, SIG_DFL);
   if (curout) fflush(curout);
+  probe("exit");
   penend();
   timstop();
   prtclose();
