@@ -34,7 +34,10 @@ inline int32_t locof(Value v) { return val16(v); }
 inline bool pairat(int32_t l) { return l >= 0 && l < Celwords && !(l & 1); }
 
 // releases what a value owns, the value itself living nowhere
-void celrelease(Value v) { celfree(&v); }
+inline void celrelease(Value v) {
+  int t = valtag(v);
+  if (t == SYMBOL || t == STRING || t == LIST) celfree(&v);
+}
 
 // a spine or entry pair leaves its list: both words zero, the pair free
 void celrelpair(int32_t l) {
@@ -155,7 +158,7 @@ static bool celstale(int32_t p) {
 }
 
 // the pair the next-fit search gives, or 0
-static int32_t celnext() {
+static int32_t celsearch() {
   for (;;) {
     int32_t p = bmpnext(&freepairs, rover / 2 + 1);
     if (p < 0) p = bmpnext(&freepairs, 1);
@@ -164,7 +167,18 @@ static int32_t celnext() {
   }
 }
 
-int16_t celnew() {
+// Allocation mostly finds the pair right after the rover free, and then
+// that is the pair the search would give: it is tried first, inline.
+static inline int32_t celnext() {
+  int32_t q = rover / 2 + 1;
+  if (q < freepairs.nbits && ((freepairs.word[q >> 6] >> (q & 63)) & 1) &&
+      valtag(Celarea[2 * q]) == EMPTY)
+    return q;
+  return celsearch();
+}
+
+// the next pair taken out of the free map, or 0 after the report
+static inline int16_t celtake() {
   int32_t p = celnext();
   if (!p) {
     errshow("celnew", "空がない", "no space");
@@ -174,6 +188,8 @@ int16_t celnew() {
   rover = (int16_t)(p * 2);
   return rover;
 }
+
+int16_t celnew() { return celtake(); }
 
 int16_t celskip() {
   int32_t p = celnext();
@@ -223,7 +239,7 @@ int16_t celvec(int16_t n) {
 }
 
 int16_t celcons(Value car, Value cdr) {
-  int16_t l = celnew();
+  int16_t l = celtake();
   if (!l) {
     // the values were handed over and cannot be stored: release them,
     // leaving pair 0 untouched
@@ -288,7 +304,7 @@ int16_t celcpy(int32_t loc) {
   return islist(v) ? (int16_t)locof(v) : 0;
 }
 
-Value celdup(Value v) { return celdupdepth(v, 0); }
+Value celdupowned(Value v) { return celdupdepth(v, 0); }
 
 Value celrev(Value v) {
   if (!islist(v)) return celdup(v);
@@ -358,7 +374,7 @@ Value lstcons(Value car, Value cdr) {
 
 Value *lstpush(Value v, Value *slot) {
   if (*slot == EMPTY) *slot = NIL;
-  int16_t l = celnew();
+  int16_t l = celtake();
   if (!l) {
     celrelease(v);
     return nullptr;

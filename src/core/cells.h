@@ -28,7 +28,12 @@ void celdel(int32_t loc);
 
 // copying
 int16_t celcpy(int32_t loc);
-Value celdup(Value v);
+// a value that owns nothing is its own copy: that case is inline
+Value celdupowned(Value v);
+inline Value celdup(Value v) {
+  int t = valtag(v);
+  return (t == SYMBOL || t == STRING || t == LIST) ? celdupowned(v) : v;
+}
 Value celrev(Value v);
 
 // list access. The car and cdr words are reached on every step of every
@@ -69,6 +74,36 @@ Value *lstslot(Value key, Value *slot);
 void lstdel(Value key, Value *slot);
 Value *lstlevptr(Value level, Value list);
 Value *lstlevset(Value level, Value *slot);
+
+// The searches above for a key that owns nothing (a NUMBER), inline for the
+// lookups of every evaluation step: the data word of the first entry whose
+// key is the same whole word (Level false) or, in a binding list, at most
+// the level (Level true), or nullptr when there is none. They only read;
+// at a location out of order, or a list longer than a few entries, they
+// give up with *odd set, and the caller takes the general routine, which
+// reports and bounds the walk as it always did.
+enum { LSTQUICKSTEPS = 64 };
+inline bool lstquickpair(Value v, int32_t *l) {
+  *l = val16(v);
+  return (uint32_t)*l < (uint32_t)Celwords && !(*l & 1);
+}
+template <bool Level>
+inline Value *lstquick(Value key, Value list, bool *odd) {
+  for (int n = 0; n < LSTQUICKSTEPS; n++) {
+    if (!islist(list)) return nullptr;
+    int32_t l, m;
+    if (!lstquickpair(list, &l)) break;
+    Value e = Celarea[l];
+    if (islist(e)) {
+      if (!lstquickpair(e, &m)) break;
+      Value k = Celarea[m];
+      if (Level ? k <= key : k == key) return &Celarea[m + 1];
+    }
+    list = Celarea[l + 1];
+  }
+  *odd = true;
+  return nullptr;
+}
 
 // reals
 Value celfromreal(double x);
