@@ -157,6 +157,16 @@ static bool celstale(int32_t p) {
   return true;
 }
 
+// a pair below W back in the free map
+static inline void celfreebit(int32_t p) {
+  uint64_t m = 1ull << (p & 63);
+  uint64_t *w = &freepairs.word[p >> 6];
+  if (*w & m) return;
+  if (!*w) freepairs.summary[p >> 12] |= 1ull << ((p >> 6) & 63);
+  *w |= m;
+  freepairs.count++;
+}
+
 // the pair the next-fit search gives, or 0
 static int32_t celsearch() {
   for (;;) {
@@ -170,7 +180,7 @@ static int32_t celsearch() {
 // Allocation mostly finds the pair right after the rover free, and then
 // that is the pair the search would give: it is tried first, inline.
 static inline int32_t celnext() {
-  int32_t q = rover / 2 + 1;
+  int32_t q = (uint16_t)rover / 2 + 1;  // the rover is never negative
   if (q < freepairs.nbits && ((freepairs.word[q >> 6] >> (q & 63)) & 1) &&
       valtag(Celarea[2 * q]) == EMPTY)
     return q;
@@ -184,19 +194,24 @@ static inline int16_t celtake() {
     errshow("celnew", "空がない", "no space");
     return 0;
   }
-  bmpclr(&freepairs, p);
+  // the bit is set: it was just found
+  uint64_t *w = &freepairs.word[p >> 6];
+  *w &= ~(1ull << (p & 63));
+  if (!*w) freepairs.summary[p >> 12] &= ~(1ull << ((p >> 6) & 63));
+  freepairs.count--;
   rover = (int16_t)(p * 2);
   return rover;
 }
 
 int16_t celnew() { return celtake(); }
 
-int16_t celskip() {
+static inline int16_t celpass() {
   int32_t p = celnext();
   if (!p) return 0;
   rover = (int16_t)(p * 2);
   return rover;
 }
+
 
 // the first pair of the free run that starts at s and is not stale, or the
 // pair in use that ends it
@@ -281,7 +296,7 @@ void celdel(int32_t loc) {
     }
     Value car = Celarea[loc];
     Celarea[loc] = 0;
-    if (pair) bmpset(&freepairs, loc / 2);
+    if (pair) celfreebit(loc / 2);
     celrelease(car);
     if (!islist(cdr)) {
       celrelease(cdr);
@@ -372,7 +387,8 @@ Value lstcons(Value car, Value cdr) {
   return l ? mkval(LIST, l) : UNKNOWN;
 }
 
-Value *lstpush(Value v, Value *slot) {
+// the push of lstpush, inline for the hand-over below
+static inline Value *lstpushin(Value v, Value *slot) {
   if (*slot == EMPTY) *slot = NIL;
   int16_t l = celtake();
   if (!l) {
@@ -384,6 +400,18 @@ Value *lstpush(Value v, Value *slot) {
   *slot = mkval(LIST, l);
   return slot;
 }
+
+Value lsthand(Value v, Value *local, Value *temps) {
+  Value result;
+  int tag = valtag(v);
+  if (tag != SYMBOL && tag != STRING && tag != LIST && celpass()) result = v;
+  else result = lstpushin(v, local) ? celdup(v) : UNKNOWN;
+  if (*local != NIL) celfree(local);
+  if (!lstpushin(result, temps)) result = UNKNOWN;
+  return result;
+}
+
+Value *lstpush(Value v, Value *slot) { return lstpushin(v, slot); }
 
 int16_t lstlen(Value v) {
   int32_t n = 0;

@@ -17,9 +17,6 @@ Value *celword(int32_t loc);  // word loc, 0 <= loc < W (caller checks)
 
 // allocation and release
 int16_t celnew();
-// moves the rover exactly as celnew would, without taking the pair: the
-// same as a pair taken and given back at once; 0 when none is free
-int16_t celskip();
 int16_t celsnew(int16_t n);
 int16_t celvec(int16_t n);
 int16_t celcons(Value car, Value cdr);
@@ -58,6 +55,12 @@ Value *lstnthptr(int16_t n, Value v);
 Value lstnth(int16_t n, Value v);
 Value lstcons(Value car, Value cdr);
 Value *lstpush(Value v, Value *slot);  // nullptr when no pair was free (v is then released)
+// An evaluation's hand-over: v is registered among the local temporaries,
+// a copy of it is made, the temporaries are released and the copy is
+// registered in temps and returned (UNKNOWN when no pair was free). A value
+// that owns nothing needs neither copy nor release: its registration is a
+// pair taken and given back, done to the allocator without touching it.
+Value lsthand(Value v, Value *local, Value *temps);
 int16_t lstlen(Value v);
 inline bool lstp(Value v) { return islist(v); }
 

@@ -167,17 +167,7 @@ Value eval(Value form, Value *temps) {
       v = celdup(form);
       break;
   }
-  // The value is registered among the local temporaries, copied out, and
-  // released with them. A value that owns nothing needs neither copy nor
-  // release: its registration is only a pair taken and given back, which
-  // celskip does to the allocator without touching the pair. When no pair
-  // is left to register a value, it is released and the result is UNKNOWN.
-  Value result;
-  int tag = valtag(v);
-  if (tag != SYMBOL && tag != STRING && tag != LIST && celskip()) result = v;
-  else result = lstpush(v, &local) ? celdup(v) : UNKNOWN;
-  celfree(&local);
-  if (!lstpush(result, temps)) result = UNKNOWN;
+  Value result = lsthand(v, &local, temps);
   Evaldepth--;
   return result;
 }
