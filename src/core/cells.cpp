@@ -4,6 +4,7 @@
 #include "cells.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -514,12 +515,23 @@ Value *lstlevset(Value level, Value *slot) {
   return lstcdrptr(*lstcarptr(*slot));
 }
 
+int celrealtext(double x, char *buf, int size) {
+  // std::to_chars with a precision is printf's conversion without its
+  // parsing of a format and its locale: %.10g, in lower case
+  std::to_chars_result r = std::to_chars(buf, buf + size - 1, x, std::chars_format::general, 10);
+  if (r.ec != std::errc()) return snprintf(buf, (size_t)size, "%.10G", x);
+  *r.ptr = 0;
+  for (char *c = buf; c < r.ptr; c++)
+    if (*c >= 'a' && *c <= 'z') *c = (char)(*c - 'a' + 'A');
+  return (int)(r.ptr - buf);
+}
+
 Value celfromreal(double x) {
   double ax = fabs(x);
   if (fmod(ax, 1.0) != 0.0 || ax >= (double)130000000.0f || x != x) {
     char buf[64];
-    snprintf(buf, sizeof buf, "%.10G", x);
-    return mkval(STRING, nstmake(buf));
+    int n = celrealtext(x, buf, sizeof buf);
+    return mkval(STRING, nstmakelen(buf, n));
   }
   return mknum((int32_t)x);
 }
@@ -551,7 +563,17 @@ double celtextreal(const uint8_t *text, int32_t len) {
     }
   }
   buf[i] = 0;
-  return strtod(buf + start, nullptr);
+  return celnumreal(buf + start, buf + i);
+}
+
+double celnumreal(const char *first, const char *last) {
+  // std::from_chars reads what strtod reads, correctly rounded alike, except
+  // a leading plus; out of range it leaves the value to strtod
+  const char *p = *first == '+' ? first + 1 : first;
+  double x;
+  std::from_chars_result r = std::from_chars(p, last, x, std::chars_format::general);
+  if (r.ec == std::errc() && r.ptr == last) return x;
+  return strtod(first, nullptr);
 }
 
 double celtoreal(Value v) {

@@ -671,6 +671,36 @@ TEST_F(CellArea, ValuesReadAsReals) {
   EXPECT_EQ(reports(), "");
 }
 
+// The conversions under reals must give what "%.10G" and strtod give, to
+// the last digit and bit, where those are hardest: rounding at the tenth
+// digit, the edges of the range, subnormals, NaN and the infinities, and
+// texts that overflow or underflow (those the fast reading leaves to strtod).
+TEST(RealConversions, TrickyValuesAsTheCLibrary) {
+  const double reals[] = {
+      9999999999.5,   99999999995.0,   0.99999999995, 1.00000000005,  0.00001234567891,
+      123456789.05,   5e-324,          -5e-324,       2.2250738585072014e-308,
+      1.7976931348623157e308, -1.7976931348623157e308, 1e-5, 1e-4, 1e10, 1e9,
+      123456.78905,   -0.0,            std::nan(""),  -std::nan(""),  HUGE_VAL,
+      0.1 + 0.2,      1.0 / 3.0,       2.0 / 3.0,     3.141592653589793, 1e21,
+  };
+  for (double x : reals) {
+    char fast[64], slow[64];
+    celrealtext(x, fast, sizeof fast);
+    std::snprintf(slow, sizeof slow, "%.10G", x);
+    EXPECT_STREQ(fast, slow) << "real " << x;
+  }
+  const char *texts[] = {
+      "1e400",  "-1e400", "1e-400", "4.9406564584124654e-324", "2.4703282292062328e-324",
+      "+.5",    "-0",     "+0",     "9007199254740993",        "0.1000000000000000055511151231257827",
+      "5.",     ".5",     "1E+308", "1.7976931348623159e308",  "00000000000000000000000001",
+      "123456789012345678901234567890e-20",
+  };
+  for (const char *t : texts) {
+    double fast = celnumreal(t, t + std::strlen(t)), slow = std::strtod(t, nullptr);
+    EXPECT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << "text " << t;
+  }
+}
+
 // ---------------------------------------------------------------- dumps
 
 TEST_F(CellArea, DumpLinesByTag) {
