@@ -84,26 +84,73 @@ Value celdupdepth(Value v, int depth) {
   }
 }
 
+// The spine pairs of the lists being copied, deepest copy on top: one
+// block for every copy in progress, since copying a car may copy a list.
+// Each entry in use stands for one depth below the current, and a copy
+// deeper than the pairs of the area is refused, so the block never fills.
+enum { SPINEMAX = BMPMAXBITS + 4 };
+int32_t spine[SPINEMAX];
+int32_t spinetop;
+
 // a tree is never deeper than the area has pairs; deeper means a cycle
 // made through locations, which copying must not follow without end
+bool celtoodeep(int depth) {
+  if (depth <= Celwords / 2 + 1) return false;
+  errshow("celcpy", "空がない", "no space");
+  return true;
+}
+
+// Copies the pair at l and the cdr chain after it exactly as copying each
+// pair's cdr, then its car, then taking its pair would: the chain is walked
+// first (nothing is written before the last cdr has been reached), then the
+// pairs are taken from the last to the first. A part that could not be
+// copied fails the whole copy, so that no value is ever a list cut short.
 Value celcopyat(int32_t l, int depth) {
-  if (depth > Celwords / 2 + 1) {
-    errshow("celcpy", "空がない", "no space");
-    return UNKNOWN;
+  if (celtoodeep(depth)) return UNKNOWN;
+  int32_t base = spinetop;
+  int32_t n = 0;
+  Value tail;  // the copy of the cdr of the last pair walked
+  for (;;) {
+    if (base + n >= SPINEMAX) {  // cannot happen (see above); refused as too deep
+      errshow("celcpy", "空がない", "no space");
+      tail = UNKNOWN;
+      break;
+    }
+    spine[base + n++] = l;
+    Value cdr = Celarea[l + 1];
+    if (!islist(cdr)) {
+      tail = celdupdepth(cdr, depth + n - 1);
+      break;
+    }
+    int32_t next = locof(cdr);
+    if (next & 1 || next < 0 || next >= Celwords) {
+      errshow("celcpy", "セルナンバが偶数でない", "cell number to be even");
+      tail = UNKNOWN;
+      break;
+    }
+    if (celtoodeep(depth + n)) {
+      tail = UNKNOWN;
+      break;
+    }
+    l = next;
   }
-  Value cdr = celdupdepth(Celarea[l + 1], depth);
-  Value car = celdupdepth(Celarea[l], depth);
-  // a part that could not be copied fails the whole copy, so that no value
-  // is ever a list cut short
-  bool failed = (islist(Celarea[l + 1]) && cdr == UNKNOWN) ||
-                (islist(Celarea[l]) && car == UNKNOWN);
-  if (failed) {
-    celrelease(car);
-    celrelease(cdr);
-    return UNKNOWN;
+  while (n > 0) {
+    int32_t at = spine[base + --n];
+    spinetop = base + n;  // a copy of the car may use the rest
+    Value car = celdupdepth(Celarea[at], depth + n);
+    bool failed = (islist(Celarea[at + 1]) && tail == UNKNOWN) ||
+                  (islist(Celarea[at]) && car == UNKNOWN);
+    if (failed) {
+      celrelease(car);
+      celrelease(tail);
+      tail = UNKNOWN;
+      continue;
+    }
+    int16_t got = celcons(car, tail);
+    tail = got ? mkval(LIST, got) : UNKNOWN;
   }
-  int16_t n = celcons(car, cdr);
-  return n ? mkval(LIST, n) : UNKNOWN;
+  spinetop = base;
+  return tail;
 }
 
 bool celequaldepth(Value a, Value b, int depth) {

@@ -251,6 +251,65 @@ TEST_F(CellArea, CopyOwnsNewTextsAndReleasesExactly) {
   EXPECT_EQ(counts(), start);
 }
 
+// The copy walks a list's spine first and takes the pairs afterwards; what
+// it takes must be what copying one pair at a time takes: each pair's cdr
+// copied, then its car, then its own pair. The reference here does exactly
+// that, on the same structure built in the same fresh area, with a few
+// pairs released in the middle so that the rover skips around.
+Value pairwise(Value v) {
+  if (isname(v)) return mkval(valtag(v), nstdup(val16(v)));
+  if (!islist(v)) return v;
+  Value cdr = pairwise(*lstcdrptr(v));
+  Value car = pairwise(*lstcarptr(v));
+  return lstcons(car, cdr);
+}
+
+TEST_F(CellArea, CopyTakesThePairsOfAPairByPairCopy) {
+  auto build = [&] {
+    Value gap1 = list({mknum(1), mknum(2), mknum(3)});
+    Value v = list({sym("a"), list({str("b"), list({mknum(4), sym("c")}), dotted(sym("d"), str("e"))}),
+                    mknum(5), list({}), TRUE});
+    Value gap2 = list({mknum(6), mknum(7)});
+    Value tail = list({list({list({sym("f")})}), mknum(8)});
+    celfree(&gap1);
+    Value all = lstcons(v, lstcons(tail, NIL));
+    celfree(&gap2);
+    return all;
+  };
+  auto words = [] {
+    std::vector<Value> w(celword(0), celword(0) + celwords());
+    return w;
+  };
+  pairs(200);
+  Value orig = build();
+  Value fast = celdup(orig);
+  std::vector<Value> got = words();
+  string gotshape = shape(fast);
+  pairs(200);
+  Value again = build();
+  Value slow = pairwise(again);
+  EXPECT_EQ(fast, slow);
+  EXPECT_EQ(gotshape, shape(slow));
+  EXPECT_EQ(got, words());
+  EXPECT_EQ(reports(), "");
+}
+
+// A cdr chain made circular through a location is no list: its copy is
+// refused once the chain is longer than the area has pairs, and nothing of
+// the partial copy is kept.
+TEST_F(CellArea, CopyOfACircularChainIsRefused) {
+  Value v = list({sym("x"), mknum(1), mknum(2)});
+  Counts built = counts();
+  Value *last = lstcdrptr(*lstcdrptr(*lstcdrptr(v)));
+  *last = v;  // the last cdr leads back to the front
+  Value copy = celdup(v);
+  EXPECT_EQ(copy, UNKNOWN);
+  EXPECT_NE(reports().find(report("celcpy", "no space")), string::npos);
+  EXPECT_EQ(counts(), built);
+  *last = NIL;
+  celfree(&v);
+}
+
 TEST_F(CellArea, CopyOfAnOddLocationIsRefused) {
   Value v = list({mknum(1)});
   EXPECT_EQ(celcpy(3), 0);
