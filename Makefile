@@ -19,7 +19,8 @@ BUILD_TYPE := RelWithDebInfo
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build run test test-normal test-asan test-fuzz fuzz fuzz-build bench install clean
+.PHONY: all deps build run test test-normal test-asan test-fuzz fuzz fuzz-build bench install clean \
+        differential differential-refresh
 
 all: build
 
@@ -85,8 +86,22 @@ bench: build
 	  TAV_STARTUP_MS=$$(sed -n 's/.* median \([0-9.]*\) ms.*/\1/p' $(BUILD)/startup.txt) \
 	  bash bench/run
 
+# The pinned reference (tests/differential/REFERENCE) checked out and built
+# under build/differential/ref, then every transcript case and the generated
+# programs through it and through this tree, outputs and state dumps compared.
+differential: build
+	@ref=$$(sh tests/differential/build-reference.sh $(BUILD) $(NPROC)) && \
+	python3 tests/differential/differential.py compare "$$ref" $(BUILD)/tests/tav_dump -j$(NPROC)
+
+# the stored results that make test compares against, made again by the
+# reference build (after the pin has moved)
+differential-refresh: build
+	@ref=$$(sh tests/differential/build-reference.sh $(BUILD) $(NPROC)) && \
+	python3 tests/differential/differential.py record "$$ref" tests/differential/expected.json.gz -j$(NPROC)
+
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
 
 clean:
+	-git worktree remove --force $(BUILD)/differential/ref 2>/dev/null
 	rm -rf $(BUILD) $(ASAN_BUILD)

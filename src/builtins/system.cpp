@@ -13,6 +13,7 @@
 
 #include "../core/cells.h"
 #include "../core/files.h"
+#include "../core/probe.h"
 #include "../core/report.h"
 #include "../core/strings.h"
 #include "../devices/midi.h"
@@ -293,6 +294,7 @@ Value lsped(Value args, Value *temps) {
 }
 
 Value lspstate(Value args, Value *temps) {
+  probe("state");
   Value v[8];
   int16_t k = evalargs(v, args, temps);
   if (k == 0 || !isname(v[0])) return UNKNOWN;

@@ -17,6 +17,8 @@ Value *celword(int32_t loc);  // word loc, 0 <= loc < W (caller checks)
 
 // allocation and release
 int16_t celnew();
+// where the next-fit search goes on: the pair handed out (or skipped) last
+int16_t celrover();
 int16_t celsnew(int16_t n);
 int16_t celvec(int16_t n);
 int16_t celcons(Value car, Value cdr);
@@ -127,3 +129,5 @@ void celdmpa();
 
 // the word handed out after a location error: reads give NIL
 Value *celscratch();
+// what the scratch word holds now, without resetting it
+Value celscratchword();

@@ -14,6 +14,7 @@
 #include "../core/cells.h"
 #include "../core/files.h"
 #include "../core/interrupt.h"
+#include "../core/probe.h"
 #include "../core/report.h"
 #include "../core/strings.h"
 #include "../core/symbols.h"
@@ -227,6 +228,7 @@ int16_t intersig(int sig) {
   }
   signal(SIGINT, SIG_DFL);
   if (curout) fflush(curout);
+  probe("exit");
   penend();
   timstop();
   prtclose();
