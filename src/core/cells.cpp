@@ -561,9 +561,14 @@ Value *lstlevset(Value level, Value *slot) {
     *slot = next;
     celrelease(e);
   }
-  Value entry = lstcons(level, NIL);
-  if (entry == UNKNOWN || !lstpush(entry, slot)) return celscratch();
-  return lstcdrptr(*lstcarptr(*slot));
+  // the new entry (level . nil) pushed on the front, as lstcons and
+  // lstpush would, without their calls: a level owns nothing
+  int16_t at = celtake();
+  if (!at) return celscratch();
+  Celarea[at] = level;
+  Celarea[at + 1] = NIL;
+  if (!lstpushin(mkval(LIST, at), slot)) return celscratch();
+  return &Celarea[at + 1];
 }
 
 int celrealtext(double x, char *buf, int size) {
