@@ -338,17 +338,19 @@ void celfree(Value *slot) {
 // Along the cdr chain this walks instead of recursing, so a long list costs
 // no stack; each word is cleared before what it held is released, so even a
 // structure made circular through locations is released once and ends.
-void celdel(int32_t loc) {
+static inline void celdelin(int32_t loc) {
   while (loc >= 2 && loc < Celwords) {
-    bool pair = !(loc & 1);
-    Value cdr = EMPTY;
-    if (pair) {
-      cdr = Celarea[loc + 1];
-      Celarea[loc + 1] = 0;
+    Value *w = &Celarea[loc];
+    if (loc & 1) {  // a lone word
+      Value car = *w;
+      *w = 0;
+      celrelease(car);
+      return;
     }
-    Value car = Celarea[loc];
-    Celarea[loc] = 0;
-    if (pair) celfreebit(loc / 2);
+    Value cdr = w[1], car = w[0];
+    w[1] = 0;
+    w[0] = 0;
+    celfreebit(loc / 2);
     celrelease(car);
     if (!islist(cdr)) {
       celrelease(cdr);
@@ -357,6 +359,8 @@ void celdel(int32_t loc) {
     loc = locof(cdr);
   }
 }
+
+void celdel(int32_t loc) { celdelin(loc); }
 
 int16_t celcpy(int32_t loc) {
   if (loc & 1) {
@@ -458,7 +462,13 @@ Value lsthand(Value v, Value *local, Value *temps) {
   int tag = valtag(v);
   if (tag != SYMBOL && tag != STRING && tag != LIST && celpass()) result = v;
   else result = lstpushin(v, local) ? celdup(v) : UNKNOWN;
-  if (*local != NIL) celfree(local);
+  if (islist(*local)) {
+    int32_t l = locof(*local);
+    *local = EMPTY;
+    celdelin(l);
+  } else if (*local != NIL) {
+    celfree(local);
+  }
   if (!lstpushin(result, temps)) result = UNKNOWN;
   return result;
 }
