@@ -8,8 +8,9 @@
 #include "../core/strings.h"
 #include "../lisp/eval.h"
 #include "../lisp/reader.h"
-#include "../main/console.h"
+#include "../main/datadir.h"
 #include "../main/inter.h"
+#include "../main/source.h"
 #include "builtins.h"
 
 namespace {
@@ -136,7 +137,8 @@ Value lspload(Value args, Value *temps) {
   }
   char path[136];
   basfilename(v[0], v[1], path, sizeof path);
-  FILE *f = condosopen(path);
+  // a bare name not found here may be one of the library programs
+  FILE *f = datopen(path, "lib", srcopen);
   if (!f) {
     errshow("lspload", "ファイルが開けない", "can't open the file");
     return UNKNOWN;
