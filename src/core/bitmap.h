@@ -25,25 +25,34 @@ void bmpend(Bitmap *b);
 void bmpfilled(Bitmap *b, int32_t w);
 void bmpopened(Bitmap *b, int32_t w);
 
-// set and clear sit on every allocation and release: kept inline
-inline void bmpset(Bitmap *b, int32_t i) {
-  if ((uint32_t)i >= (uint32_t)b->nbits) return;
+// set and clear sit on every allocation and release: kept inline. The
+// ...in forms are for a bit known to be inside the map; bmpclrin's bit is
+// also known to be set.
+inline void bmpsetin(Bitmap *b, int32_t i) {
   uint64_t m = 1ull << (i & 63);
   uint64_t *w = &b->level[0][i >> 6];
-  if (!(*w & m)) return;
-  if (*w == ~0ull) bmpopened(b, i >> 6);
-  *w &= ~m;
+  uint64_t old = *w;
+  if (!(old & m)) return;
+  *w = old & ~m;
   b->count++;
+  // last, so that nothing of the caller's needs keeping across the call
+  if (old == ~0ull) bmpopened(b, i >> 6);
+}
+
+inline void bmpclrin(Bitmap *b, int32_t i) {
+  uint64_t *w = &b->level[0][i >> 6];
+  *w |= 1ull << (i & 63);
+  b->count--;
+  if (*w == ~0ull) bmpfilled(b, i >> 6);
+}
+
+inline void bmpset(Bitmap *b, int32_t i) {
+  if ((uint32_t)i < (uint32_t)b->nbits) bmpsetin(b, i);
 }
 
 inline void bmpclr(Bitmap *b, int32_t i) {
   if ((uint32_t)i >= (uint32_t)b->nbits) return;
-  uint64_t m = 1ull << (i & 63);
-  uint64_t *w = &b->level[0][i >> 6];
-  if (*w & m) return;
-  *w |= m;
-  b->count--;
-  if (*w == ~0ull) bmpfilled(b, i >> 6);
+  if (!((b->level[0][i >> 6] >> (i & 63)) & 1)) bmpclrin(b, i);
 }
 
 inline bool bmptest(const Bitmap *b, int32_t i) {

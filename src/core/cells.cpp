@@ -4,6 +4,7 @@
 #include "cells.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +38,10 @@ inline int32_t locof(Value v) { return valpay(v); }
 inline bool pairat(int32_t l) { return l >= 0 && l < Celwords && !(l & 1); }
 
 // releases what a value owns, the value itself living nowhere
-void celrelease(Value v) { celfree(&v); }
+inline void celrelease(Value v) {
+  int t = valtag(v);
+  if (t == SYMBOL || t == STRING || t == LIST) celfree(&v);
+}
 
 // a spine or entry pair leaves its list: both words zero, the pair free
 void celrelpair(int32_t l) {
@@ -83,26 +87,74 @@ Value celdupdepth(Value v, int depth) {
   }
 }
 
+// The spine pairs of the lists being copied, deepest copy on top: one
+// block for every copy in progress, since copying a car may copy a list.
+// Each entry in use stands for one depth below the current, and a copy
+// deeper than the pairs of the area is refused, so the block never fills.
+// The block is reserved with the area, a few entries more than it has pairs.
+int32_t *spine;
+int32_t spinemax;
+int32_t spinetop;
+
 // a tree is never deeper than the area has pairs; deeper means a cycle
 // made through locations, which copying must not follow without end
+bool celtoodeep(int depth) {
+  if (depth <= Celwords / 2 + 1) return false;
+  errshow("celcpy", "空がない", "no space");
+  return true;
+}
+
+// Copies the pair at l and the cdr chain after it exactly as copying each
+// pair's cdr, then its car, then taking its pair would: the chain is walked
+// first (nothing is written before the last cdr has been reached), then the
+// pairs are taken from the last to the first. A part that could not be
+// copied fails the whole copy, so that no value is ever a list cut short.
 Value celcopyat(int32_t l, int depth) {
-  if (depth > Celwords / 2 + 1) {
-    errshow("celcpy", "空がない", "no space");
-    return UNKNOWN;
+  if (celtoodeep(depth)) return UNKNOWN;
+  int32_t base = spinetop;
+  int32_t n = 0;
+  Value tail;  // the copy of the cdr of the last pair walked
+  for (;;) {
+    if (base + n >= spinemax) {  // cannot happen (see above); refused as too deep
+      errshow("celcpy", "空がない", "no space");
+      tail = UNKNOWN;
+      break;
+    }
+    spine[base + n++] = l;
+    Value cdr = Celarea[l + 1];
+    if (!islist(cdr)) {
+      tail = celdupdepth(cdr, depth + n - 1);
+      break;
+    }
+    int32_t next = locof(cdr);
+    if (next & 1 || next < 0 || next >= Celwords) {
+      errshow("celcpy", "セルナンバが偶数でない", "cell number to be even");
+      tail = UNKNOWN;
+      break;
+    }
+    if (celtoodeep(depth + n)) {
+      tail = UNKNOWN;
+      break;
+    }
+    l = next;
   }
-  Value cdr = celdupdepth(Celarea[l + 1], depth);
-  Value car = celdupdepth(Celarea[l], depth);
-  // a part that could not be copied fails the whole copy, so that no value
-  // is ever a list cut short
-  bool failed = (islist(Celarea[l + 1]) && cdr == UNKNOWN) ||
-                (islist(Celarea[l]) && car == UNKNOWN);
-  if (failed) {
-    celrelease(car);
-    celrelease(cdr);
-    return UNKNOWN;
+  while (n > 0) {
+    int32_t at = spine[base + --n];
+    spinetop = base + n;  // a copy of the car may use the rest
+    Value car = celdupdepth(Celarea[at], depth + n);
+    bool failed = (islist(Celarea[at + 1]) && tail == UNKNOWN) ||
+                  (islist(Celarea[at]) && car == UNKNOWN);
+    if (failed) {
+      celrelease(car);
+      celrelease(tail);
+      tail = UNKNOWN;
+      continue;
+    }
+    int32_t got = celcons(car, tail);
+    tail = got ? mkval(LIST, got) : UNKNOWN;
   }
-  int32_t n = celcons(car, cdr);
-  return n ? mkval(LIST, n) : UNKNOWN;
+  spinetop = base;
+  return tail;
 }
 
 bool celequaldepth(Value a, Value b, int depth) {
@@ -132,10 +184,13 @@ int celini(int32_t pairs) {
   if (pairs < 1 || pairs > CELMAXPAIRS) return -1;
   Celarea = (Value *)areabig(pairs, 2 * sizeof(Value));
   if (!Celarea) return -1;
-  if (!bmpinit(&freepairs, pairs, true)) {
+  spine = (int32_t *)areabig((int64_t)pairs + 4, sizeof(int32_t));
+  if (!spine || !bmpinit(&freepairs, pairs, true)) {
     celend();
     return -1;
   }
+  spinemax = pairs + 4;
+  spinetop = 0;
   bmpclr(&freepairs, 0);  // pair 0 is never handed out
   Celwords = pairs * 2;
   rover = 0;
@@ -148,8 +203,11 @@ int celini(int32_t pairs) {
 
 void celend() {
   areadrop(Celarea);
+  areadrop(spine);
   bmpend(&freepairs);
   Celarea = nullptr;
+  spine = nullptr;
+  spinemax = 0;
   Celwords = 0;
 }
 
@@ -168,9 +226,10 @@ static bool celstale(int32_t p) {
   return true;
 }
 
-// the next-fit search after its first probe p: wrapping to the start, and
+// the pair the next-fit search gives, or 0: wrapping to the start, and
 // going on past pairs written through a location
-static int32_t celnextfrom(int32_t p) {
+static int32_t celsearch() {
+  int32_t p = bmpnext(&freepairs, (rover >> 1) + 1);
   for (;;) {
     if (p < 0) p = bmpnext(&freepairs, 1);
     if (p < 1) return 0;
@@ -179,30 +238,37 @@ static int32_t celnextfrom(int32_t p) {
   }
 }
 
-// the pair the next-fit search gives, or 0; the common case inline
+// Allocation mostly finds the pair right after the rover free, and then
+// that is the pair the search would give: it is tried first, inline.
 static inline int32_t celnext() {
-  int32_t p = bmpnext(&freepairs, (rover >> 1) + 1);
-  if (p >= 1 && valtag(Celarea[2 * p]) == EMPTY) return p;
-  return celnextfrom(p);
+  int32_t q = (rover >> 1) + 1;  // the rover is never negative
+  if (bmptest(&freepairs, q) && valtag(Celarea[2 * q]) == EMPTY) return q;
+  return celsearch();
 }
 
-int32_t celnew() {
+// the next pair taken out of the free map, or 0 after the report
+static inline int32_t celtake() {
   int32_t p = celnext();
   if (!p) {
     errshow("celnew", "空がない", "no space");
     return 0;
   }
-  bmpclr(&freepairs, p);
+  bmpclrin(&freepairs, p);  // the bit is set: it was just found
   rover = p * 2;
   return rover;
 }
 
-int32_t celskip() {
+int32_t celnew() { return celtake(); }
+
+// moves the rover exactly as celtake would, without taking the pair: the
+// same as a pair taken and given back at once; 0 when none is free
+static inline int32_t celpass() {
   int32_t p = celnext();
   if (!p) return 0;
   rover = p * 2;
   return rover;
 }
+
 
 // the first pair of the free run that starts at s and is not stale, or the
 // pair in use that ends it
@@ -247,7 +313,7 @@ int32_t celvec(int32_t n) {
 }
 
 int32_t celcons(Value car, Value cdr) {
-  int32_t l = celnew();
+  int32_t l = celtake();
   if (!l) {
     // the values were handed over and cannot be stored: release them,
     // leaving pair 0 untouched
@@ -279,17 +345,19 @@ void celfree(Value *slot) {
 // Along the cdr chain this walks instead of recursing, so a long list costs
 // no stack; each word is cleared before what it held is released, so even a
 // structure made circular through locations is released once and ends.
-void celdel(int32_t loc) {
+static inline void celdelin(int32_t loc) {
   while (loc >= 2 && loc < Celwords) {
-    bool pair = !(loc & 1);
-    Value cdr = EMPTY;
-    if (pair) {
-      cdr = Celarea[loc + 1];
-      Celarea[loc + 1] = 0;
+    Value *w = &Celarea[loc];
+    if (loc & 1) {  // a lone word
+      Value car = *w;
+      *w = 0;
+      celrelease(car);
+      return;
     }
-    Value car = Celarea[loc];
-    Celarea[loc] = 0;
-    if (pair) bmpset(&freepairs, loc / 2);
+    Value cdr = w[1], car = w[0];
+    w[1] = 0;
+    w[0] = 0;
+    bmpsetin(&freepairs, loc / 2);  // a pair below W
     celrelease(car);
     if (!islist(cdr)) {
       celrelease(cdr);
@@ -298,6 +366,8 @@ void celdel(int32_t loc) {
     loc = locof(cdr);
   }
 }
+
+void celdel(int32_t loc) { celdelin(loc); }
 
 int32_t celcpy(int32_t loc) {
   if (loc & 1) {
@@ -312,7 +382,7 @@ int32_t celcpy(int32_t loc) {
   return islist(v) ? locof(v) : 0;
 }
 
-Value celdup(Value v) { return celdupdepth(v, 0); }
+Value celdupowned(Value v) { return celdupdepth(v, 0); }
 
 Value celrev(Value v) {
   if (!islist(v)) return celdup(v);
@@ -384,9 +454,10 @@ Value lstcons(Value car, Value cdr) {
   return l ? mkval(LIST, l) : UNKNOWN;
 }
 
-Value *lstpush(Value v, Value *slot) {
+// the push of lstpush, inline for the hand-over below
+static inline Value *lstpushin(Value v, Value *slot) {
   if (*slot == EMPTY) *slot = NIL;
-  int32_t l = celnew();
+  int32_t l = celtake();
   if (!l) {
     celrelease(v);
     return nullptr;
@@ -396,6 +467,24 @@ Value *lstpush(Value v, Value *slot) {
   *slot = mkval(LIST, l);
   return slot;
 }
+
+Value lsthand(Value v, Value *local, Value *temps) {
+  Value result;
+  int tag = valtag(v);
+  if (tag != SYMBOL && tag != STRING && tag != LIST && celpass()) result = v;
+  else result = lstpushin(v, local) ? celdup(v) : UNKNOWN;
+  if (islist(*local)) {
+    int32_t l = locof(*local);
+    *local = EMPTY;
+    celdelin(l);
+  } else if (*local != NIL) {
+    celfree(local);
+  }
+  if (!lstpushin(result, temps)) result = UNKNOWN;
+  return result;
+}
+
+Value *lstpush(Value v, Value *slot) { return lstpushin(v, slot); }
 
 int32_t lstlen(Value v) {
   int32_t n = 0;
@@ -493,17 +582,33 @@ Value *lstlevset(Value level, Value *slot) {
     *slot = next;
     celrelease(e);
   }
-  Value entry = lstcons(level, NIL);
-  if (entry == UNKNOWN || !lstpush(entry, slot)) return celscratch();
-  return lstcdrptr(*lstcarptr(*slot));
+  // the new entry (level . nil) pushed on the front, as lstcons and
+  // lstpush would, without their calls: a level owns nothing
+  int32_t at = celtake();
+  if (!at) return celscratch();
+  Celarea[at] = level;
+  Celarea[at + 1] = NIL;
+  if (!lstpushin(mkval(LIST, at), slot)) return celscratch();
+  return &Celarea[at + 1];
+}
+
+int celrealtext(double x, char *buf, int size) {
+  // std::to_chars with a precision is printf's conversion without its
+  // parsing of a format and its locale: %.10g, in lower case
+  std::to_chars_result r = std::to_chars(buf, buf + size - 1, x, std::chars_format::general, 10);
+  if (r.ec != std::errc()) return snprintf(buf, (size_t)size, "%.10G", x);
+  *r.ptr = 0;
+  for (char *c = buf; c < r.ptr; c++)
+    if (*c >= 'a' && *c <= 'z') *c = (char)(*c - 'a' + 'A');
+  return (int)(r.ptr - buf);
 }
 
 Value celfromreal(double x) {
   double ax = fabs(x);
   if (fmod(ax, 1.0) != 0.0 || ax >= (double)130000000.0f || x != x) {
     char buf[64];
-    snprintf(buf, sizeof buf, "%.10G", x);
-    return mkval(STRING, nstmake(buf));
+    int n = celrealtext(x, buf, sizeof buf);
+    return mkval(STRING, nstmakelen(buf, n));
   }
   return mknum((int32_t)x);
 }
@@ -535,7 +640,17 @@ double celtextreal(const uint8_t *text, int32_t len) {
     }
   }
   buf[i] = 0;
-  return strtod(buf + start, nullptr);
+  return celnumreal(buf + start, buf + i);
+}
+
+double celnumreal(const char *first, const char *last) {
+  // std::from_chars reads what strtod reads, correctly rounded alike, except
+  // a leading plus; out of range it leaves the value to strtod
+  const char *p = *first == '+' ? first + 1 : first;
+  double x;
+  std::from_chars_result r = std::from_chars(p, last, x, std::chars_format::general);
+  if (r.ec == std::errc() && r.ptr == last) return x;
+  return strtod(first, nullptr);
 }
 
 double celtoreal(Value v) {

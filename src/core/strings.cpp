@@ -11,9 +11,11 @@
 #include "bitmap.h"
 #include "report.h"
 
+int32_t Nsize;      // N, string numbers
+int32_t *Nsttags;   // a word for other modules per number, cleared with its text
+
 namespace {
 
-int32_t Nsize;      // N, string numbers
 int32_t Esize;      // E, bytes in each half
 int32_t Csize;      // C, the change offset (E - 512; may be negative)
 // entry n holds the complement of its record's position, so that an entry
@@ -33,7 +35,6 @@ bool garbage;
 // before the copy)
 EstPos was0 = ESTNONE;
 Bitmap freenums;    // bit n: entry n (1..N-1) is empty
-int32_t *tags;      // a word for other modules per number, cleared with its text
 bool tagged;        // a word has been kept since the tags were last cleared
 // a line read by nstgets before it becomes a text: as long as the longest
 // text of a half, reserved so that only the bytes of long lines cost memory
@@ -73,7 +74,7 @@ EstPos nstbegin(int32_t len, int32_t *num) {
     n = 0;
     if (ent(0) != ESTNONE) garbage = true;
     setent(0, ESTNONE);
-    tags[0] = 0;
+    Nsttags[0] = 0;
     if (nstroom(1)) {
       setent(0, nextpt);
       nextpt = estenc(nextpt, 0);
@@ -84,7 +85,7 @@ EstPos nstbegin(int32_t len, int32_t *num) {
   if (ent(n) != ESTNONE) garbage = true;  // number 0 taken again
   if (n == 0) was0 = ent(0);
   setent(n, nextpt);
-  tags[n] = 0;
+  Nsttags[n] = 0;
   if (n != 0) bmpclr(&freenums, n);
   EstPos text = estenc(nextpt, len);
   nextpt = text + (EstPos)len;
@@ -153,11 +154,11 @@ int32_t estreclen(EstPos rec) {
 int nstini(int32_t n, int32_t e, int32_t c) {
   if (n < 1 || n > NSTMAXNUMS || e < 1 || e > ESTMAXBYTES) return -1;
   ptab = (uint32_t *)areabig(n, sizeof(uint32_t));
-  tags = (int32_t *)areabig(n, sizeof(int32_t));
+  Nsttags = (int32_t *)areabig(n, sizeof(int32_t));
   area1 = (uint8_t *)areabig(e, 1);
   area2 = (uint8_t *)areabig(e, 1);
   getsbuf = (uint8_t *)areabig(e, 1);
-  if (!ptab || !tags || !area1 || !area2 || !getsbuf || !bmpinit(&freenums, n, true)) {
+  if (!ptab || !Nsttags || !area1 || !area2 || !getsbuf || !bmpinit(&freenums, n, true)) {
     nstend();
     return -1;
   }
@@ -178,11 +179,11 @@ void nstend() {
   areadrop(area2);
   areadrop(area1);
   areadrop(ptab);
-  areadrop(tags);
+  areadrop(Nsttags);
   areadrop(getsbuf);
   getsbuf = nullptr;
   bmpend(&freenums);
-  tags = nullptr;
+  Nsttags = nullptr;
   area1 = area2 = nullptr;
   ptab = nullptr;
   Nsize = 0;
@@ -229,11 +230,9 @@ bool nstroom(int64_t size) {
 
 EstPos nstnext() { return nextpt; }
 
-int32_t nsttag(int32_t s) { return (s >= 0 && s < Nsize) ? tags[s] : 0; }
-
 void nstsettag(int32_t s, int32_t v) {
   if (s >= 0 && s < Nsize && ent(s) != ESTNONE) {
-    tags[s] = v;
+    Nsttags[s] = v;
     tagged = true;
   }
 }
@@ -242,7 +241,7 @@ void nstcleartags() {
   if (!tagged) return;  // as at start-up: no page of the table is touched
   // only numbers in use can hold a word, and the free map skips the others
   for (int32_t i = bmpnextclr(&freenums, 0); i < Nsize; i = bmpnextclr(&freenums, i + 1))
-    tags[i] = 0;
+    Nsttags[i] = 0;
   tagged = false;
 }
 
@@ -250,7 +249,7 @@ void nstsetentry(int32_t s, EstPos rec, EstPos next) {
   if (s < 0 || s >= Nsize) return;
   if (ent(s) != ESTNONE) garbage = true;
   setent(s, rec);
-  tags[s] = 0;
+  Nsttags[s] = 0;
   if (s != 0) bmpclr(&freenums, s);
   nextpt = next;
 }
@@ -516,6 +515,6 @@ void nstfree(int32_t s) {
   if (s < 0 || s >= Nsize) return;
   if (ent(s) != ESTNONE) garbage = true;
   setent(s, ESTNONE);
-  tags[s] = 0;
+  Nsttags[s] = 0;
   if (s != 0) bmpset(&freenums, s);
 }

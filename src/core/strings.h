@@ -62,7 +62,10 @@ void nstdmpa();
 
 // A word kept for another module with each number (the symbol table keeps
 // the slot of a name there); it reads 0 again whenever the text changes.
-int32_t nsttag(int32_t s);
+// The symbol lookup of every evaluation step reads it, so it is inline.
+extern int32_t Nsize;
+extern int32_t *Nsttags;
+inline int32_t nsttag(int32_t s) { return (s >= 0 && s < Nsize) ? Nsttags[s] : 0; }
 void nstsettag(int32_t s, int32_t v);
 void nstcleartags();
 

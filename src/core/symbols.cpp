@@ -14,9 +14,10 @@ Value Keyval, Keycls, Keydef, Keystd, Keymcr, Keylam, Keymth;
 StdFunc Basfunc[BASMAX];
 int16_t Bascount = 0;
 
-namespace {
-HashSlot *table;  // H + 1 slots; slot 0 is the overflow slot
+HashSlot *Hshtable;  // H + 1 slots; slot 0 is the overflow slot
 int32_t Hsize;
+
+namespace {
 int32_t used;
 }  // namespace
 
@@ -32,8 +33,8 @@ void hshkeys() {
 
 int hshini(int32_t h) {
   if (h < 1 || h > HSHMAXSLOTS) return -1;
-  table = (HashSlot *)areabig((int64_t)h + 1, sizeof(HashSlot));
-  if (!table) return -1;
+  Hshtable = (HashSlot *)areabig((int64_t)h + 1, sizeof(HashSlot));
+  if (!Hshtable) return -1;
   Hsize = h;
   used = 0;
   nstcleartags();  // slots remembered for another table mean nothing here
@@ -41,14 +42,14 @@ int hshini(int32_t h) {
 }
 
 void hshend() {
-  areadrop(table);
-  table = nullptr;
+  areadrop(Hshtable);
+  Hshtable = nullptr;
   Hsize = 0;
 }
 
 int32_t hshsize() { return Hsize; }
 int32_t hshfrees() { return (int32_t)(Hsize - used); }
-HashSlot *hshslot(int32_t i) { return &table[i]; }
+HashSlot *hshslot(int32_t i) { return &Hshtable[i]; }
 
 int32_t hshkey(int32_t s) {
   static const int positions[4] = {0, 1, 4, 11};
@@ -68,8 +69,8 @@ static int32_t hshprobe(int32_t s) {
   if (known > 0 && known <= Hsize) return known;
   int32_t i = hshkey(s);
   for (int32_t probes = 0; probes < Hsize; probes++) {
-    if (table[i].name == 0) return -i;
-    if (nsteq(table[i].name, s)) {
+    if (Hshtable[i].name == 0) return -i;
+    if (nsteq(Hshtable[i].name, s)) {
       nstsettag(s, (int32_t)i);
       return i;
     }
@@ -89,7 +90,7 @@ int32_t hshval(int32_t s) {
   if (i < 0) {
     int32_t copy = nstdup(s);
     if (copy == 0) return 0;  // the string area is full: the overflow slot
-    table[-i].name = copy;
+    Hshtable[-i].name = copy;
     used++;
     nstsettag(s, (int32_t)-i);
     return (int32_t)-i;
@@ -100,18 +101,18 @@ int32_t hshval(int32_t s) {
 
 Value hshget(int32_t s) {
   int32_t i = hshfind(s);
-  if (!i || table[i].deflist == EMPTY) return NIL;
-  return table[i].deflist;
+  if (!i || Hshtable[i].deflist == EMPTY) return NIL;
+  return Hshtable[i].deflist;
 }
 
-Value *hshdefptr(int32_t s) { return &table[hshval(s)].deflist; }
+Value *hshdefptr(int32_t s) { return &Hshtable[hshval(s)].deflist; }
 
 void hshdmp(int32_t i) {
   FILE *f = Errstream ? Errstream : stderr;
   fprintf(f, "%4d. ", i);
-  nstout(f, table[i].name);
+  nstout(f, Hshtable[i].name);
   fputs(" = ", f);
-  celprt(f, table[i].deflist);
+  celprt(f, Hshtable[i].deflist);
   fputs("\n", f);
 }
 
@@ -120,7 +121,7 @@ void hshdmpa() {
   fprintf(f, "\n*** HSHDMPA ***\n");
   fprintf(f, "%s\n", msgsjis("        （ハッシュテーブル領域ダンプ）"));
   for (int32_t i = 1; i <= Hsize; i++)
-    if (table[i].name) hshdmp(i);
+    if (Hshtable[i].name) hshdmp(i);
 }
 
 void basstd(const char *name, StdFunc handler) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "strings.h"
 #include "value.h"
 
 struct HashSlot {
@@ -26,6 +27,14 @@ int32_t hshval(int32_t s);
 Value hshget(int32_t s);
 Value *hshdefptr(int32_t s);
 HashSlot *hshslot(int32_t i);
+// The definition list of a name whose slot its string number remembers, or
+// nullptr: then hshget or hshdefptr finds it. Inline for every lookup.
+extern HashSlot *Hshtable;
+extern int32_t Hsize;
+inline Value *hshquick(int32_t s) {
+  int32_t known = nsttag(s);
+  return (known > 0 && known <= Hsize) ? &Hshtable[known].deflist : nullptr;
+}
 void hshdmp(int32_t i);
 void hshdmpa();
 

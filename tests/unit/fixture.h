@@ -21,11 +21,11 @@
 namespace tavtest {
 
 struct Sizes {
-  int16_t nums = 4000;    // string numbers (-N)
-  int16_t text = 20000;   // bytes in each half of the text store (-E)
-  int16_t change = -1;    // the change offset; -1 gives text - 512 as at start-up
-  int16_t pairs = 7000;   // pairs of the cell area (-C)
-  int16_t names = 3000;   // slots of the hash table (-H)
+  int32_t nums = 4000;    // string numbers (-N)
+  int32_t text = 20000;   // bytes in each half of the text store (-E)
+  int32_t change = -1;    // the change offset; -1 gives text - 512 as at start-up
+  int32_t pairs = 7000;   // pairs of the cell area (-C)
+  int32_t names = 3000;   // slots of the hash table (-H)
 };
 
 // Everything a file holds from byte `from` on.
@@ -74,7 +74,7 @@ class Storage : public ::testing::Test {
     Errstream = errfile;
     Errmid = 1;
     seen = 0;
-    int16_t change = s.change == -1 ? (int16_t)(s.text - 512) : s.change;
+    int32_t change = s.change == -1 ? s.text - 512 : s.change;
     ASSERT_EQ(nstini(s.nums, s.text, change), 0);
     ASSERT_EQ(celini(s.pairs), 0);
     ASSERT_EQ(hshini(s.names), 0);
