@@ -17,6 +17,7 @@ int16_t estfrees();  // compacts first
 int16_t nstsize();
 int16_t nstfrees();
 void estchg();
+uint32_t estcompactions();  // compactions run since start-up (a measure for tests)
 
 // counted-text records
 EstPos estenc(EstPos at, int32_t len);             // writes the prefix, returns the byte after it

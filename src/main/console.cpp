@@ -2,6 +2,7 @@
 // outside, console lines through the line editor when a person types them.
 #include "main/console.h"
 
+#include "core/files.h"
 #include "core/interrupt.h"
 
 #include <cerrno>
@@ -137,6 +138,9 @@ struct OutCk {
   int pend;
 };
 
+// the first error met writing standard output through Conout (0: none)
+int Outerr;
+
 constexpr int OUTMAX = 8;
 OutCk Outck[OUTMAX];
 // the records of Conout, Conerr and Conrep, which follow the console mode
@@ -198,10 +202,21 @@ int outpending(OutCk *c) {
   return writeall(c->fd, &b, 1);
 }
 
+// Standard output that cannot be written ends the interpreter, as it ends
+// cat: the evaluation stops at once. A reader that has gone ends it quietly.
+ssize_t outfailed(OutCk *c) {
+  if (c == Outcon[0] && Outerr == 0) {
+    Outerr = errno ? errno : EIO;
+    if (!Intend) Intend = Outerr == EPIPE ? SIGPIPE : INTOUTPUT;
+    Intflag = 1;
+  }
+  return -1;
+}
+
 ssize_t outwrite(void *cookie, const char *buf, size_t size) {
   OutCk *c = static_cast<OutCk *>(cookie);
   if (!c->conv) {
-    if (outpending(c) < 0 || writeall(c->fd, buf, size) < 0) return -1;
+    if (outpending(c) < 0 || writeall(c->fd, buf, size) < 0) return outfailed(c);
     return static_cast<ssize_t>(size);
   }
   const char *p = buf;
@@ -209,12 +224,12 @@ ssize_t outwrite(void *cookie, const char *buf, size_t size) {
   if (c->pend >= 0 && n > 0) {
     char pair[2] = {static_cast<char>(c->pend), buf[0]};
     c->pend = -1;
-    if (convwrite(c->fd, pair, 2) < 0) return -1;
+    if (convwrite(c->fd, pair, 2) < 0) return outfailed(c);
     ++p;
     --n;
   }
   size_t whole = wholechars(p, n);
-  if (convwrite(c->fd, p, whole) < 0) return -1;
+  if (convwrite(c->fd, p, whole) < 0) return outfailed(c);
   if (whole < n) c->pend = static_cast<unsigned char>(p[whole]);
   return static_cast<ssize_t>(size);
 }
@@ -264,6 +279,8 @@ struct InCk {
   bool conv;
   bool edit;  // lines come from the line editor
   bool intr;  // the last read gave up on the interrupt flag
+  bool noread;  // the descriptor was opened for writing only
+  int err;      // the error of the last read that failed (0: none)
   int fd;
   char stage[STAGE];
   size_t head, tail;
@@ -300,10 +317,17 @@ bool waitinput(InCk *c) {
 // One read(2) that gives up on the interrupt flag: bytes, 0 at the end, -1.
 ssize_t readwait(InCk *c, void *buf, size_t n) {
   for (;;) {
+    if (c->noread) {  // a poll on it might never say so
+      c->err = errno = EBADF;
+      return -1;
+    }
     if (!waitinput(c)) return -1;
     ssize_t r = read(c->fd, buf, n);
     if (r >= 0) return r;
-    if (errno != EINTR && errno != EAGAIN) return -1;
+    if (errno != EINTR && errno != EAGAIN) {
+      c->err = errno;
+      return -1;
+    }
   }
 }
 
@@ -389,6 +413,7 @@ int inclose(void *cookie) {
 
 void inreset(InCk *c) {
   c->intr = false;
+  c->err = 0;
   c->head = c->tail = 0;
   c->ncarry = 0;
   c->wl = nullptr;
@@ -407,6 +432,8 @@ FILE *inopen(InCk *c, int fd, bool conv, bool edit) {
   c->conv = conv;
   c->edit = edit;
   c->fd = fd;
+  int fl = fcntl(fd, F_GETFL);
+  c->noread = fl >= 0 && (fl & O_ACCMODE) == O_WRONLY;
   inreset(c);
   cookie_io_functions_t io = {inread, nullptr, nullptr, inclose};
   FILE *fp = fopencookie(c, "r", io);
@@ -701,10 +728,22 @@ int modeasked(const char *v) {
   return -1;
 }
 
-FILE *plainopen(const char *env, const char *mode, const char *fallmode) {
+// The device or file an environment variable names, opened so that the
+// open cannot wait for ever (a FIFO nobody reads); one that cannot be opened
+// is reported once, and /dev/null stands in for it.
+FILE *plainopen(const char *env, int flags, const char *mode, const char *fallmode) {
   const char *name = getenv(env);
-  FILE *fp = name && *name ? fopen(name, mode) : nullptr;
-  return fp ? fp : fopen("/dev/null", fallmode);
+  if (!name || !*name) return fopen("/dev/null", fallmode);
+  int fd = fileopen(name, flags);
+  FILE *fp = nullptr;
+  if (fd >= 0) {
+    fp = fdopen(fd, mode);
+    if (!fp) close(fd);
+  }
+  if (fp) return fp;
+  fprintf(stderr, "tav: %s=%s can't be opened (%s); /dev/null stands in for it\n", env, name,
+          strerror(errno));
+  return fopen("/dev/null", fallmode);
 }
 
 // Makes the streams still missing; those that exist take the new mode.
@@ -730,8 +769,8 @@ void makestreams() {
     *Outfile[k] = outopen(c, k == 0 ? 1 : 2, conv, buffering);
     if (*Outfile[k]) Outcon[k] = c;
   }
-  if (!Conaux) Conaux = plainopen("TAV_AUX", "r+b", "r+b");
-  if (!Conprn) Conprn = plainopen("TAV_PRN", "ab", "wb");
+  if (!Conaux) Conaux = plainopen("TAV_AUX", O_RDWR, "r+b", "r+b");
+  if (!Conprn) Conprn = plainopen("TAV_PRN", O_WRONLY | O_CREAT | O_APPEND, "ab", "wb");
 }
 
 }  // namespace
@@ -792,6 +831,10 @@ void conprompt(const char *bytes, size_t len) {
 }
 
 bool coninterrupted() { return Conin && Conin->intr; }
+
+int conreaderr() { return Conin ? Conin->err : 0; }
+
+int conouterr() { return Outerr; }
 
 void conclear() {
   if (!Coninp) return;
