@@ -48,8 +48,11 @@ void convopen() {
 }
 
 // Converts as much as fits; a byte iconv refuses (not a character of the
-// source code, or one the target has no place for) is copied as it is.
-size_t convert(iconv_t cd, const char *in, size_t n, char *out, size_t outsize) {
+// source code, or one the target has no place for) is copied as it is. With
+// tail given, a character left unfinished at the end is not converted: its
+// bytes are counted there, to be converted with the bytes that follow.
+size_t convert(iconv_t cd, const char *in, size_t n, char *out, size_t outsize,
+               size_t *tail = nullptr) {
   size_t o = 0;
   while (n > 0 && o < outsize) {
     if (cd != NOCONV) {
@@ -63,6 +66,10 @@ size_t convert(iconv_t cd, const char *in, size_t n, char *out, size_t outsize) 
       n = il;
       if (r != static_cast<size_t>(-1) || e == E2BIG) break;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (e == EINVAL && tail) {
+        *tail = n;
+        return o;
+      }
       if (o >= outsize) break;
     }
     out[o++] = *in++;
@@ -71,7 +78,6 @@ size_t convert(iconv_t cd, const char *in, size_t n, char *out, size_t outsize) 
   return o;
 }
 
-bool sjislead(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
 
 // Bytes that are not UTF-8 travel through the line editor as U+DC80 to
 // U+DCFF and come out as the same bytes again.
@@ -163,34 +169,33 @@ int writeall(int fd, const char *p, size_t n) {
   return 0;
 }
 
-// Length of the part of buf made of whole characters; a lead byte at the
-// very end is left over.
-size_t wholechars(const char *buf, size_t n) {
-  size_t i = 0;
-  while (i < n) {
-    if (sjislead(static_cast<unsigned char>(buf[i]))) {
-      if (i + 1 == n) break;
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  return i;
-}
-
 constexpr size_t OUTCHUNK = 1024;
 
-// Converts and writes whole characters in chunks; no character grows
-// beyond three bytes, so each chunk fits its output buffer.
-int convwrite(int fd, const char *p, size_t n) {
-  char out[OUTCHUNK * 3 + 3];
+// Converts and writes in chunks, each converted as one text with what the
+// last one left unfinished: the bytes come out as the whole text converted
+// at once would, however they were cut. No character grows beyond three
+// bytes, so each chunk fits its output buffer. A lead byte left over at the
+// end waits in pend for the next write.
+int convwrite(OutCk *c, const char *p, size_t n) {
+  char chunk[OUTCHUNK + 1];
+  char out[sizeof chunk * 3];
+  size_t k = 0;
+  if (c->pend >= 0) chunk[k++] = static_cast<char>(c->pend);
+  c->pend = -1;
   while (n > 0) {
-    size_t k = n <= OUTCHUNK ? n : wholechars(p, OUTCHUNK + 1);
-    size_t o = convert(Toutf8, p, k, out, sizeof out);
-    if (writeall(fd, out, o) < 0) return -1;
-    p += k;
-    n -= k;
+    size_t take = n < sizeof chunk - k ? n : sizeof chunk - k;
+    memcpy(chunk + k, p, take);
+    k += take;
+    p += take;
+    n -= take;
+    size_t tail = 0;
+    size_t o = convert(Toutf8, chunk, k, out, sizeof out, &tail);
+    if (writeall(c->fd, out, o) < 0) return -1;
+    if (tail > 1) tail = 0;  // no Shift-JIS character is unfinished past one byte
+    if (tail == 1) chunk[0] = chunk[k - 1];
+    k = tail;
   }
+  if (k == 1) c->pend = static_cast<unsigned char>(chunk[0]);
   return 0;
 }
 
@@ -219,18 +224,7 @@ ssize_t outwrite(void *cookie, const char *buf, size_t size) {
     if (outpending(c) < 0 || writeall(c->fd, buf, size) < 0) return outfailed(c);
     return static_cast<ssize_t>(size);
   }
-  const char *p = buf;
-  size_t n = size;
-  if (c->pend >= 0 && n > 0) {
-    char pair[2] = {static_cast<char>(c->pend), buf[0]};
-    c->pend = -1;
-    if (convwrite(c->fd, pair, 2) < 0) return outfailed(c);
-    ++p;
-    --n;
-  }
-  size_t whole = wholechars(p, n);
-  if (convwrite(c->fd, p, whole) < 0) return outfailed(c);
-  if (whole < n) c->pend = static_cast<unsigned char>(p[whole]);
+  if (convwrite(c, buf, size) < 0) return outfailed(c);
   return static_cast<ssize_t>(size);
 }
 
