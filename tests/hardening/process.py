@@ -190,6 +190,7 @@ def a_tree_pair_stays_usable_after_the_limit():
     code, out, err = run(b'(xltopen "tree")\n' + fill + b"(xltclose 0)\n",
                          pre=limit(resource.RLIMIT_FSIZE, 4096))
     check(code == 0, "exit %d" % code)
+    check(b"<<lspxltput() " in err, "the limit was never reached: %r" % err[:300])
     check(b"broken" not in err and b"\xe5\xa3\x8a" not in err, "stderr %r" % err)
     # without the limit the pair takes puts again and reads back what it holds
     code, out, err = run(b'(xltopen "tree")\n(xltput 0 "new" "v")\n(xltget 0 "new")\n(xltget 0 "1")\n')
