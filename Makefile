@@ -19,30 +19,44 @@ BUILD_TYPE := RelWithDebInfo
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build run test test-normal test-asan test-fuzz fuzz fuzz-build bench install clean
+# warnings fail every build made here (a plain CMake build only shows them)
+CONFIG := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTAV_WERROR=ON
+
+.PHONY: all deps test-deps build run test test-normal test-asan test-fuzz fuzz fuzz-build bench install clean
 
 all: build
 
+# what building, running and installing need; test-deps adds what the tests,
+# the fuzzers and the benchmark need
 deps:
-	@bash tools/deps.sh
+	@bash tools/deps.sh build
+
+test-deps:
+	@bash tools/deps.sh test
 
 # Configure only when there is no finished configuration yet (CMake writes
 # its cache even when configuring fails, so a stamp marks success); later
-# edits to the CMake files are picked up by "cmake --build" itself.
-$(BUILD)/configured.stamp: | deps
-	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+# edits to the CMake files are picked up by "cmake --build" itself. The
+# normal build starts without the tests, so that it needs no test package;
+# test-normal turns them on in the same directory.
+$(BUILD)/config.stamp: | deps
+	$(CMAKE) -S . -B $(BUILD) $(CONFIG) -DBUILD_TESTING=OFF
 	@touch $@
 
-$(ASAN_BUILD)/configured.stamp: | deps
-	$(CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTAV_SANITIZE=ON
+$(BUILD)/testing.stamp: $(BUILD)/config.stamp | test-deps
+	$(CMAKE) -S . -B $(BUILD) $(CONFIG) -DBUILD_TESTING=ON
+	@touch $@
+
+$(ASAN_BUILD)/config.stamp: | test-deps
+	$(CMAKE) -S . -B $(ASAN_BUILD) $(CONFIG) -DTAV_SANITIZE=ON
 	@touch $@
 
 # the fuzzers need clang's libFuzzer
-$(FUZZ_BUILD)/configured.stamp: | deps
-	CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTAV_FUZZ=ON
+$(FUZZ_BUILD)/config.stamp: | test-deps
+	CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_BUILD) $(CONFIG) -DTAV_FUZZ=ON -DBUILD_TESTING=OFF
 	@touch $@
 
-build: deps $(BUILD)/configured.stamp
+build: deps $(BUILD)/config.stamp
 	$(CMAKE) --build $(BUILD) -j$(NPROC)
 
 run: build
@@ -50,7 +64,7 @@ run: build
 
 # Both runs always happen, so one report shows every failure; the target
 # fails when either run fails.
-test: deps
+test: test-deps
 	@status=0; \
 	$(MAKE) --no-print-directory test-normal || status=1; \
 	$(MAKE) --no-print-directory test-asan || status=1; \
@@ -58,14 +72,15 @@ test: deps
 	if [ $$status -ne 0 ]; then echo "make test: FAILED" >&2; fi; \
 	exit $$status
 
-test-normal: build
+test-normal: test-deps $(BUILD)/testing.stamp
+	$(CMAKE) --build $(BUILD) -j$(NPROC)
 	cd $(BUILD) && $(CTEST) --output-on-failure -j$(NPROC)
 
-test-asan: deps $(ASAN_BUILD)/configured.stamp
+test-asan: test-deps $(ASAN_BUILD)/config.stamp
 	$(SANITIZER_ENV) $(CMAKE) --build $(ASAN_BUILD) -j$(NPROC)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) $(CTEST) --output-on-failure -j$(NPROC)
 
-fuzz-build: deps $(FUZZ_BUILD)/configured.stamp
+fuzz-build: test-deps $(FUZZ_BUILD)/config.stamp
 	$(CMAKE) --build $(FUZZ_BUILD) --target fuzzers -j$(NPROC)
 
 # every fuzz target for FUZZ_SECONDS (make test: TEST_FUZZ_SECONDS); a crash,
@@ -78,7 +93,7 @@ test-fuzz: fuzz-build
 
 # Start-up time first, then the programs under bench/ against the peer
 # Lisps (bench/README.md); BENCH_RUNS sets the timed runs per command.
-bench: build
+bench: test-deps build
 	$(CMAKE) --build $(BUILD) --target tav_bench -j$(NPROC)
 	./$(BUILD)/bench/tav_bench ./$(BUILD)/tav
 	TAV=$(CURDIR)/$(BUILD)/tav bash bench/run
@@ -86,5 +101,6 @@ bench: build
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
 
+# every build directory made above
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

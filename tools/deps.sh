@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
-# deps.sh - makes sure the Debian packages needed to build and test tav are
-# installed; installs the missing ones when run as root.
+# deps.sh [build|test] - makes sure the Debian packages needed to build and
+# run tav (build, the default) or also to test it (test) are installed;
+# installs the missing ones when run as root.
 set -euo pipefail
 
-# Everything the build and the tests need. Add new packages here.
-PACKAGES=(
+# What building, running and installing need. Add new packages here.
+BUILD_PACKAGES=(
   g++
   make
   cmake
   pkg-config
   libedit-dev
-  libgtest-dev
   # the screen window, the speaker, the font and the saved pictures
   libsdl2-dev
   libfreetype-dev
   libpng-dev
   fonts-misaki
+)
+
+# What the tests, the fuzzers and the benchmark need besides.
+TEST_PACKAGES=(
+  libgtest-dev
   # the window test's own probe of the X display
   libx11-dev
   libxfixes-dev
-  # tools the device tests drive: recorded sound, a MIDI player, a display
+  # tools the device tests drive: terminals, recorded sound, a MIDI player, a display
   python3
   sox
   timidity
@@ -31,6 +36,15 @@ PACKAGES=(
   # the XLT benchmark's peer
   sqlite3
 )
+
+case "${1:-build}" in
+  build) PACKAGES=("${BUILD_PACKAGES[@]}") ;;
+  test) PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: deps.sh [build|test]" >&2
+    exit 2
+    ;;
+esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   echo "deps.sh: dpkg-query not found; not checking packages (need: ${PACKAGES[*]})" >&2

@@ -8,7 +8,7 @@
 #include "../core/strings.h"
 #include "../lisp/eval.h"
 #include "../lisp/reader.h"
-#include "../main/console.h"
+#include "../main/datadir.h"
 #include "../main/inter.h"
 #include "builtins.h"
 
@@ -136,7 +136,8 @@ Value lspload(Value args, Value *temps) {
   }
   char path[136];
   basfilename(v[0], v[1], path, sizeof path);
-  FILE *f = condosopen(path);
+  // a bare name not found here may be one of the library programs
+  FILE *f = datopen(path, "lib");
   if (!f) {
     errshow("lspload", "ファイルが開けない", "can't open the file");
     return UNKNOWN;

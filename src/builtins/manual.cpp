@@ -1,7 +1,4 @@
 // manual.cpp - the manual viewer: topics and pages of a plain-text file.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -10,12 +7,9 @@
 #include "../core/interrupt.h"
 #include "../lisp/eval.h"
 #include "../main/console.h"
+#include "../main/datadir.h"
 #include "../main/inter.h"
 #include "builtins.h"
-
-#ifndef TAV_DATADIR
-#define TAV_DATADIR ""
-#endif
 
 namespace {
 
@@ -34,29 +28,9 @@ struct Manual {
   }
 };
 
-// Manufn as named; a bare name missing here is tried next in the data
-// directory installed beside the program (<prefix>/share/tav, found from the
-// program's own path, so any install prefix works), then in the one the
-// build was configured for, so the manual works from any directory.
-FILE *manopen() {
-  FILE *f = condosopen(Manufn);
-  if (f || strchr(Manufn, '/')) return f;
-  char path[PATH_MAX + sizeof Manufn + 16];
-  ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
-  if (n > 0) {
-    path[n] = 0;
-    char *slash = strrchr(path, '/');               // .../bin/tav
-    if (slash) *slash = 0;
-    slash = strrchr(path, '/');                     // .../bin
-    if (slash) {
-      snprintf(slash, sizeof path - (size_t)(slash - path), "/share/tav/%s", Manufn);
-      if ((f = condosopen(path))) return f;
-    }
-  }
-  if (!TAV_DATADIR[0]) return nullptr;
-  snprintf(path, sizeof path, "%s/%s", TAV_DATADIR, Manufn);
-  return condosopen(path);
-}
+// Manufn as named, else (a bare name) the installed manual or, from the
+// build tree, the source tree's, so the manual works from any directory.
+FILE *manopen() { return datopen(Manufn, "doc"); }
 
 struct Viewer {
   FILE *man;

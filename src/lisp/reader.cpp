@@ -10,6 +10,7 @@
 #include "../core/interrupt.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../main/console.h"
 #include "eval.h"
 
 FILE *curin = nullptr;
@@ -45,6 +46,7 @@ bool decline(char *buffer) {
 // something. False when the input has ended; the expression then closes.
 bool decmore(char **pos) {
   for (;;) {
+    conmore(curin);  // at the console: the continuation prompt
     bool more = decline(contbuf);
     *pos = contbuf;
     if (!more) return false;

@@ -39,6 +39,11 @@ bool conedit();
 // The prompt (Shift-JIS bytes, may hold a leading newline and escape
 // sequences) for the next line the line editor reads.
 void conprompt(const char *bytes, size_t len);
+// The reader is about to read a line of fp that continues an expression
+// still open. When fp is the console and its lines come through the line
+// editor, the editor shows the continuation prompt "  ... " for that line,
+// and the line joins the history entry of the lines before it.
+void conmore(FILE *fp);
 // True after a console read was cut short by the interrupt flag; reading
 // Coninp then reports an error. conclear makes the stream readable again.
 bool coninterrupted();

@@ -175,7 +175,8 @@ bool round(const char *tav, unsigned seed) {
       std::uniform_int_distribution<size_t> old(0, keys.size() - 1);
       puts.push_back({keys[old(rng)], randomtext(rng, 40)});
     } else {
-      std::string k = "k" + randomtext(rng, 6) + std::to_string(i);
+      std::string k = "k";
+      k += randomtext(rng, 6) + std::to_string(i);
       keys.push_back(k);
       puts.push_back({k, randomtext(rng, 30)});
     }
@@ -303,7 +304,8 @@ bool mixedround(const char *tav, unsigned seed) {
       datanow[k] = d;
     } else {
       // the "-" keeps every new key apart from all others
-      std::string k = "k" + randomtext(rng, 5) + "-" + std::to_string(i);
+      std::string k = "k";
+      k += randomtext(rng, 5) + "-" + std::to_string(i);
       std::string d = randomtext(rng, 30);
       ops.push_back({'p', k, d});
       present.push_back(k);

@@ -33,8 +33,9 @@ size_t utf8Length(std::string_view s, size_t i) {
 }
 
 std::string quoted(std::string_view bytes, size_t limit = outLimit) {
-    if (bytes.size() <= limit) return "\"" + shown(bytes) + "\"";
-    return "\"" + shown(bytes.substr(0, limit)) + "\"... (" + std::to_string(bytes.size() - limit) + " more bytes)";
+    std::string q = "\"";
+    if (bytes.size() <= limit) return q + shown(bytes) + "\"";
+    return q + shown(bytes.substr(0, limit)) + "\"... (" + std::to_string(bytes.size() - limit) + " more bytes)";
 }
 
 std::string joined(const std::vector<std::string> &lines) {

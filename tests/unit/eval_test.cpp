@@ -42,7 +42,7 @@ Value lsptargs(Value args, Value *temps) {
   for (Value &o : out) o = mknum(99);  // every entry must be overwritten
   int16_t n = evalargs(out, args, temps);
   Argsseen = std::to_string(n) + ":";
-  for (Value v : out) Argsseen += " " + show(v);
+  for (Value v : out) Argsseen.append(" ").append(show(v));
   return mknum(n);
 }
 

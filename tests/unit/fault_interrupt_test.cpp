@@ -164,7 +164,7 @@ TEST(FaultInterrupt, StormDuringEvaluationLoadRunAndDeviceWaits) {
   EXPECT_EQ(after.c_iflag, t.before.c_iflag);
   EXPECT_EQ(after.c_oflag, t.before.c_oflag);
   EXPECT_EQ(memcmp(after.c_cc, t.before.c_cc, sizeof after.c_cc), 0);
-  std::system(("rm -rf " + dir).c_str());
+  EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0) << "the scratch directory stays: " << dir;
 }
 
 }  // namespace

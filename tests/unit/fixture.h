@@ -148,9 +148,9 @@ class Storage : public ::testing::Test {
       case UNKNOWN: return "unk";
       case TRUE: return "t";
       case NUMBER: return std::to_string(valpay(v));
-      case LOC: return "#" + std::to_string(valpay(v));
+      case LOC: return std::string("#").append(std::to_string(valpay(v)));
       case SYMBOL: return text(val16(v));
-      case STRING: return "\"" + text(val16(v)) + "\"";
+      case STRING: return std::string("\"").append(text(val16(v))).append("\"");
       case LIST: {
         std::string r = "(";
         for (int32_t n = 0; islist(v) && n < celwords(); n++) {
@@ -158,10 +158,10 @@ class Storage : public ::testing::Test {
           r += shape(*lstcarptr(v));
           v = *lstcdrptr(v);
         }
-        if (v != NIL) r += " . " + shape(v);
+        if (v != NIL) r.append(" . ").append(shape(v));
         return r + ")";
       }
-      default: return "#" + std::to_string(valtag(v));
+      default: return std::string("#").append(std::to_string(valtag(v)));
     }
   }
 

@@ -24,8 +24,8 @@ const char *const Prelude[] = {
     "(defclass cy2 (cy1) ())",
     "(defmethod norm ((self point)) (+ (ref (slot-value self 'x)) (ref (slot-value self 'y))))",
     "(defmethod init ((self vec)) (setf (slot-value self 'tag) '(made \"v\")))",
-    "(defmethod move ((self point) (by vec))"
-    " (setf (slot-value self 'x) (+ (ref (slot-value self 'x)) (ref (slot-value by 'dx)))))",
+    ("(defmethod move ((self point) (by vec))"
+     " (setf (slot-value self 'x) (+ (ref (slot-value self 'x)) (ref (slot-value by 'dx)))))"),
     "(defmethod hi ((self a)) (list \"from a\" (ref (slot-value self 'p))))",
     "(defmethod hi ((self b)) (+ \"0.25\" (ref (slot-value self 'q))))",
     "(defmethod shift ((self point) n) (list 'shift n))",
@@ -139,7 +139,7 @@ TEST_F(ObjectsTest, DeepAndDiamondHierarchiesEndAndKeepNothing) {
     std::string line = "(defclass k" + std::to_string(i) + " (k" + std::to_string(i - 1) + ") ())";
     run(line.c_str());
   }
-  std::string top = "k" + std::to_string(depth - 1);
+  std::string top = std::string("k").append(std::to_string(depth - 1));
   run(("(defclass dl (" + top + ") ())").c_str());
   run(("(defclass dr (" + top + ") ())").c_str());
   run("(defclass dia (dl dr) ())");

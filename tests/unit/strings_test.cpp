@@ -111,7 +111,7 @@ TEST_F(StringArea, NumbersAreHandedOutNextFit) {
 TEST_F(StringArea, WrapSkipsZeroAndOverflowGoesToZero) {
   restart(small(5, 1000));
   EXPECT_EQ(nstfrees(), 4);
-  for (int16_t n = 1; n <= 4; n++) EXPECT_EQ(make("s" + std::to_string(n)), n);
+  for (int16_t n = 1; n <= 4; n++) EXPECT_EQ(make(std::string("s").append(std::to_string(n))), n);
   nstfree(3);
   nstfree(1);
   EXPECT_EQ(make("w1"), 1);  // after 4 the search wraps to 1, never 0

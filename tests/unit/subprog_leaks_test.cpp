@@ -7,7 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "devices/midi.h"
+#include "devices/pen.h"
 #include "lisp.h"
+#include "xlt/xlt.h"
 
 namespace {
 
@@ -98,19 +101,41 @@ TEST_F(LispTest, ManGivesBackWhatItTakes) {
 
 // Every example of the manual, "  (form)  => value", evaluated in order
 // within its topic on a fresh interpreter per topic, prints that value.
+// The examples of local time are those of the default zone: TZ unset. The
+// beep sounds through SDL's silent driver, so no sound library is loaded
+// (the leak checker can't walk the thread storage such a library leaves).
 TEST(Manual, EveryExamplePrintsItsValue) {
   std::string doc = std::string(__FILE__);
   doc = doc.substr(0, doc.rfind("/tests/")) + "/doc/TAV.DOC";
   std::ifstream in(doc);
   ASSERT_TRUE(in) << doc;
+  const char *tz = getenv("TZ");
+  std::string zone = tz ? tz : "";
+  unsetenv("TZ");
+  const char *drv = getenv("SDL_AUDIODRIVER");
+  std::string driver = drv ? drv : "";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   // the file examples write into the current directory: a fresh one
   char dir[] = "/tmp/tavmanXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   ASSERT_EQ(chdir(dir), 0);
+  // the XLT slots, pens and MIDI queues of a default start-up, too
   struct Topic : LispTest {
     void TestBody() override {}
+    void SetUp() override {
+      LispTest::SetUp();
+      ASSERT_EQ(xltini(4), 0);
+      ASSERT_EQ(penarea(4), 0);
+      ASSERT_EQ(midarea(4), 0);
+    }
+    void TearDown() override {
+      midfree();
+      penfree();
+      xltend();
+      LispTest::TearDown();
+    }
   };
   std::string line, topic;
   int examples = 0;
@@ -136,6 +161,11 @@ TEST(Manual, EveryExamplePrintsItsValue) {
   EXPECT_GT(examples, 0);
   EXPECT_EQ(chdir(here), 0);
   std::filesystem::remove_all(dir);
+  if (tz) setenv("TZ", zone.c_str(), 1);
+  if (drv)
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(SymbolTable, FullTableOverflowsIntoSlotZero) {
   names(10);
   int16_t slot[10];
   for (int i = 0; i < 10; i++) {
-    slot[i] = slotof("n" + std::to_string(i));
+    slot[i] = slotof(std::string("n").append(std::to_string(i)));
     EXPECT_GE(slot[i], 1);
     EXPECT_LE(slot[i], 10);
   }
@@ -154,7 +154,7 @@ TEST_F(SymbolTable, FullTableOverflowsIntoSlotZero) {
   int16_t twelve = nstmake("twelfth");
   EXPECT_EQ(hshdefptr(twelve), d);  // every name without a slot shares it
   reports();
-  for (int i = 0; i < 10; i++) EXPECT_EQ(slotof("n" + std::to_string(i)), slot[i]);
+  for (int i = 0; i < 10; i++) EXPECT_EQ(slotof(std::string("n").append(std::to_string(i))), slot[i]);
   EXPECT_EQ(hshfrees(), 0);
   EXPECT_EQ(reports(), "");
   celfree(d);
@@ -182,7 +182,7 @@ TEST_F(SymbolTable, BuiltinsAreRegisteredUnderTheirNames) {
 }
 
 TEST_F(SymbolTable, RegistryHoldsAtMost256) {
-  for (int i = 0; i < 256; i++) basstd(("f" + std::to_string(i)).c_str(), handler1);
+  for (int i = 0; i < 256; i++) basstd(std::string("f").append(std::to_string(i)).c_str(), handler1);
   EXPECT_EQ(Bascount, 256);
   EXPECT_EQ(reports(), "");
   int16_t frees = hshfrees();

@@ -213,7 +213,7 @@ TEST_F(XltTest, KeysPutOutOfOrderAreWalkedInOrderAndFound) {
             "12100");
   std::vector<std::string> keys;
   for (int i = 10000; i < 12100; i++)
-    keys.push_back("k" + std::to_string(i % 7) + std::to_string(23000 - i));
+    keys.push_back(std::string("k").append(std::to_string(i % 7)).append(std::to_string(23000 - i)));
   std::sort(keys.begin(), keys.end());
   // the walk leftward, compared key by key with the sorted list
   std::string k = "nil";

@@ -93,10 +93,10 @@ class XltSmallArea : public XltTest {
                       ") i) (xltput 0 (strcat \"key\" (convert i)) (strcat \"data of \" (convert i))))";
     ASSERT_EQ(run(put.c_str()), std::to_string(10000 + n));
     run("(setq sentinel \"a text made before the walk\")");
-    std::string key = "nil";
+    const char *key = "nil";
     for (int i = 0; i < n; i++) {
-      std::string got = run(("(setq k (xltright 0 " + key + "))").c_str());
-      ASSERT_EQ(got, "\"key" + std::to_string(10000 + i) + "\"");
+      std::string got = run((std::string("(setq k (xltright 0 ") + key + "))").c_str());
+      ASSERT_EQ(got, std::string("\"key").append(std::to_string(10000 + i)).append("\""));
       ASSERT_EQ(run("sentinel"), "\"a text made before the walk\"");
       key = "k";
     }
