@@ -176,8 +176,9 @@ void interglobals() {
   basval("e", v);
   celfree(&v);
   celfree(&temps);
-  nstfree(basval("#cfi", NIL));
-  nstfree(basval("#cfo", NIL));
+  // the string numbers of #cfi and #cfo are kept, like those of the others
+  basval("#cfi", NIL);
+  basval("#cfo", NIL);
   v = mkval(STRING, nstmake("\n\033[7mTAV\033[0m "));
   Promptname = basval("#prompt", v);
   celfree(&v);
