@@ -99,13 +99,17 @@ void onsigint(int) { Intflag = 1; }
 // SIGTERM, SIGHUP and SIGQUIT end the interpreter through its shutdown,
 // which restores the terminal and writes out every stream. A second one
 // while that has not happened yet ends the process at once.
+#ifndef TAV_INERT
 void onsigend(int sig) {
   if (Intend) _exit(128 + sig);
   Intend = sig;
   Intflag = 1;
 }
+#endif
 
+// the fuzzing build leaves these signals to the fuzzer
 void endarm() {
+#ifndef TAV_INERT
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = onsigend;
@@ -113,6 +117,7 @@ void endarm() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGQUIT, &sa, nullptr);
+#endif
 }
 
 // the exit code of an interpreter ended by Intend; reported once here

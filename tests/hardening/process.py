@@ -312,22 +312,26 @@ def ending_signals_give_the_terminal_back():
         if pid == 0:
             os.execve(TAV, [TAV], dict(env(), TERM="dumb"))
         out = b""
+        closed = False
         try:
             def pump(until, seconds=10):
-                nonlocal out
+                nonlocal out, closed
                 end = time.time() + seconds
                 while not until() and time.time() < end:
                     r, _, _ = select.select([fd], [], [], 0.05)
                     if r:
                         try:
                             out += os.read(fd, 4096)
-                        except OSError:
+                        except OSError:  # the far side has closed
+                            closed = True
                             return
             pump(lambda: b"TAV" in out)
             if keys:
                 os.write(fd, keys)
                 pump(lambda: not termios.tcgetattr(fd)[3] & termios.ICANON)
-                check(not termios.tcgetattr(fd)[3] & termios.ICANON, "portin did not go raw")
+                check(not termios.tcgetattr(fd)[3] & termios.ICANON,
+                      "portin did not go raw (%s); output %r"
+                      % ("the terminal was closed" if closed else "still open", out[-300:]))
             else:
                 time.sleep(0.3)  # the line editor waits with its own modes set
             os.kill(pid, signal.SIGTERM)
