@@ -22,7 +22,8 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_chec
 # warnings fail every build made here (a plain CMake build only shows them)
 CONFIG := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTAV_WERROR=ON
 
-.PHONY: all deps test-deps build run test test-normal test-asan test-fuzz fuzz fuzz-build bench install clean
+.PHONY: all deps test-deps build run test test-normal test-asan test-fuzz fuzz fuzz-build bench install clean \
+        differential differential-refresh
 
 all: build
 
@@ -98,9 +99,23 @@ bench: test-deps build
 	./$(BUILD)/bench/tav_bench ./$(BUILD)/tav
 	TAV=$(CURDIR)/$(BUILD)/tav bash bench/run
 
+# The pinned reference (tests/differential/REFERENCE) checked out and built
+# under build/differential/ref, then every transcript case and the generated
+# programs through it and through this tree, outputs and state dumps compared.
+differential: build
+	@ref=$$(sh tests/differential/build-reference.sh $(BUILD) $(NPROC)) && \
+	python3 tests/differential/differential.py compare "$$ref" $(BUILD)/tests/tav_dump -j$(NPROC)
+
+# the stored results that make test compares against, made again by the
+# reference build (after the pin has moved)
+differential-refresh: build
+	@ref=$$(sh tests/differential/build-reference.sh $(BUILD) $(NPROC)) && \
+	python3 tests/differential/differential.py record "$$ref" tests/differential/expected.json.gz -j$(NPROC)
+
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
 
 # every build directory made above
 clean:
+	-git worktree remove --force $(BUILD)/differential/ref 2>/dev/null
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

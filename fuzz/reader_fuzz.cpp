@@ -25,7 +25,7 @@ void consume(Value v) {
   FILE *out = fuzznull();
   celprt(out, v);
   celppr(out, v, 0);
-  char small[8], big[DECLINE];
+  char small[8], big[4096];  // the printed form cut to fit either
   celstr(v, small, sizeof small);
   celstr(v, big, sizeof big);
   celfree(&v);

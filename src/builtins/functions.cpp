@@ -10,6 +10,7 @@
 #include "../lisp/reader.h"
 #include "../main/datadir.h"
 #include "../main/inter.h"
+#include "../main/source.h"
 #include "builtins.h"
 
 namespace {
@@ -137,7 +138,7 @@ Value lspload(Value args, Value *temps) {
   char path[136];
   basfilename(v[0], v[1], path, sizeof path);
   // a bare name not found here may be one of the library programs
-  FILE *f = datopen(path, "lib");
+  FILE *f = datopen(path, "lib", srcopen);
   if (!f) {
     errshow("lspload", "ファイルが開けない", "can't open the file");
     return UNKNOWN;

@@ -5,6 +5,7 @@
 #include "../core/cells.h"
 #include "../core/files.h"
 #include "../core/interrupt.h"
+#include "../core/report.h"
 #include "../lisp/eval.h"
 #include "../main/console.h"
 #include "../main/datadir.h"
@@ -28,9 +29,29 @@ struct Manual {
   }
 };
 
+// When no manual of a name is found, the places looked at are said, once
+// for that name: the next (man) stays as quiet as the design's.
+void mannotfound() {
+  static char said[sizeof Manufn];
+  if (strcmp(said, Manufn) == 0) return;
+  memcpy(said, Manufn, sizeof said);
+  char places[DATPLACES][DATPATH];
+  int k = datplaces(Manufn, "doc", places, DATPLACES);
+  char all[sizeof places];
+  size_t n = 0;
+  all[0] = 0;
+  for (int i = 0; i < k && n < sizeof all; i++)
+    n += (size_t)snprintf(all + n, sizeof all - n, "%s%s", i ? ", " : "", places[i]);
+  errshowf("lspman", "マニュアルが見つからない: %s を探した", "no manual found: looked for %s", all);
+}
+
 // Manufn as named, else (a bare name) the installed manual or, from the
 // build tree, the source tree's, so the manual works from any directory.
-FILE *manopen() { return datopen(Manufn, "doc"); }
+FILE *manopen() {
+  FILE *f = datopen(Manufn, "doc");
+  if (!f) mannotfound();
+  return f;
+}
 
 struct Viewer {
   FILE *man;

@@ -10,6 +10,7 @@
 #include "../lisp/reader.h"
 #include "../main/console.h"
 #include "../main/inter.h"
+#include "../main/source.h"
 #include "builtins.h"
 
 namespace {
@@ -55,7 +56,7 @@ Value lsprun(Value args, Value *temps) {
   }
   char path[136];
   basfilename(name, eval(basarg(args, 1), temps), path, sizeof path);
-  FILE *f = condosopen(path);
+  FILE *f = srcopen(path);
   if (!f) {
     errshow("lsprun", "ファイルが開けない", "can't open the file");
     return UNKNOWN;

@@ -14,6 +14,7 @@
 
 #include "../core/cells.h"
 #include "../core/files.h"
+#include "../core/probe.h"
 #include "../core/report.h"
 #include "../core/strings.h"
 #include "../devices/midi.h"
@@ -23,6 +24,7 @@
 #include "../lisp/reader.h"
 #include "../main/console.h"
 #include "../main/inter.h"
+#include "../main/source.h"
 #include "../xlt/xlt.h"
 #include "builtins.h"
 
@@ -74,12 +76,13 @@ Value secondstext(int tag, time_t t) {
 
 // Runs a program and waits for it. While it runs the interpreter ignores the
 // keyboard's signals, which belong to the child, as the C library's system
-// does; the child gets them back at their defaults.
-void runprogram(const char *path, char *const argv[]) {
+// does; the child gets them back at their defaults. Returns its exit code
+// (128 and the signal when a signal ended it), -1 when it did not start.
+int runprogram(const char *path, char *const argv[]) {
 #ifdef TAV_INERT
   (void)path;  // the fuzzing build starts no program
   (void)argv;
-  return;
+  return 0;
 #endif
   conhandover();
   struct sigaction ign, oldint, oldquit;
@@ -97,22 +100,26 @@ void runprogram(const char *path, char *const argv[]) {
   posix_spawnattr_setsigdefault(&attr, &def);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
+  int code = -1;
   if (posix_spawn(&pid, path, nullptr, &attr, argv, environ) == 0) {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    pid_t w;
+    while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (w == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawnattr_destroy(&attr);
   sigaction(SIGINT, &oldint, nullptr);
   sigaction(SIGQUIT, &oldquit, nullptr);
   conreclaim();
+  return code;
 }
 
 // a command line through the command interpreter, its text unchanged
-void runcommand(const char *line) {
+int runcommand(const char *line) {
   char sh[] = "sh", dashc[] = "-c";
   char *argv[] = {sh, dashc, const_cast<char *>(line), nullptr};
-  runprogram("/bin/sh", argv);
+  return runprogram("/bin/sh", argv);
 }
 
 void runinteractive() {
@@ -286,9 +293,13 @@ Value lsped(Value args, Value *temps) {
     fprintf(Errstream, "%s (AUTOLOAD=%d)\n", command, Edauto);
     fflush(Errstream);
   }
-  runcommand(command);
+  // a failing editor is said; the file is still loaded as asked
+  int code = runcommand(command);
+  if (code != 0)
+    errshowf("lsped", "エディタのコマンドが失敗した: %s (終了コード %d)",
+             "editor command failed: %s (exit code %d)", command, code);
   if (Edauto == 0) return TRUE;
-  FILE *f = condosopen(file);
+  FILE *f = srcopen(file);
   if (!f) {
     errshow("lsped", "ファイルが開けない", "cannt open file");
     return UNKNOWN;
@@ -298,6 +309,7 @@ Value lsped(Value args, Value *temps) {
 }
 
 Value lspstate(Value args, Value *temps) {
+  probe("state");
   Value v[8];
   int16_t k = evalargs(v, args, temps);
   if (k == 0 || !isname(v[0])) return UNKNOWN;

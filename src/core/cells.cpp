@@ -117,6 +117,8 @@ bool celequaldepth(Value a, Value b, int depth) {
 
 }  // namespace
 
+Value celscratchword() { return scratch; }
+
 Value *celscratch() {
   celfree(&scratch);
   scratch = NIL;
@@ -190,6 +192,8 @@ static int32_t celrunend(int32_t s) {
     if (celstale(p)) return p;
   return used;
 }
+
+int16_t celrover() { return rover; }
 
 int16_t celsnew(int16_t n) {
   int32_t s = n < 0 ? -1 : bmpnext(&freepairs, 1);

@@ -20,6 +20,8 @@ int16_t celnew();
 // moves the rover exactly as celnew would, without taking the pair: the
 // same as a pair taken and given back at once; 0 when none is free
 int16_t celskip();
+// where the next-fit search goes on: the pair handed out (or skipped) last
+int16_t celrover();
 int16_t celsnew(int16_t n);
 int16_t celvec(int16_t n);
 int16_t celcons(Value car, Value cdr);
@@ -84,3 +86,5 @@ void celdmpa();
 
 // the word handed out after a location error: reads give NIL
 Value *celscratch();
+// what the scratch word holds now, without resetting it
+Value celscratchword();

@@ -182,6 +182,8 @@ void nstend() {
 
 int16_t estsize() { return (int16_t)Esize; }
 int16_t nstsize() { return Nsize; }
+int16_t nstrover() { return rover; }
+
 int16_t nstfrees() { return (int16_t)freenums.count; }
 
 int16_t estfrees() {

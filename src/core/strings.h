@@ -16,6 +16,7 @@ int16_t estsize();
 int16_t estfrees();  // compacts first
 int16_t nstsize();
 int16_t nstfrees();
+int16_t nstrover();  // the number handed out last
 void estchg();
 uint32_t estcompactions();  // compactions run since start-up (a measure for tests)
 

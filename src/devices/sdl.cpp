@@ -34,3 +34,22 @@ bool sdlload() {
 }
 
 bool sdlloaded() { return State == LOADED; }
+
+namespace {
+// ALSA's reports (a machine without a sound card gets eight lines of them
+// when SDL looks for one) go nowhere: no device is a silent beep
+void alsaquiet(const char *, int, const char *, int, const char *, ...) {}
+}  // namespace
+
+void sdlquietaudio() {
+  static bool done;
+  if (done) return;
+  done = true;
+  // the same library SDL loads later: the handler set here is the one it meets
+  void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+  using Setter = int (*)(Handler);
+  auto set = reinterpret_cast<Setter>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(alsaquiet);
+}

@@ -28,3 +28,6 @@ extern SdlLib Sdl;
 bool sdlload();
 // True when a sdlload succeeded: SDL may hold state that needs closing.
 bool sdlloaded();
+// Keeps the sound libraries under SDL from writing their own reports to
+// standard error; called before the audio is first opened.
+void sdlquietaudio();

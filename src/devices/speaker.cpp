@@ -55,6 +55,7 @@ bool devopen() {
   if (Dev) return true;
   if (Tried) return false;
   Tried = true;
+  sdlquietaudio();
   if (Sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want = {};
   want.freq = SPKRATE;

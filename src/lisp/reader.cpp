@@ -23,11 +23,21 @@ char contbuf[DECLINE];  // continuation lines
 
 bool sjislead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-// reads one line of at most 255 bytes; false at the end of the stream
+// A line that has filled the buffer without its newline: true when it
+// ends here; otherwise the rest of it is passed over.
+bool decends() {
+  int c = getc(curin);
+  if (c == '\n' || c == EOF) return true;
+  while ((c = getc(curin)) != EOF && c != '\n') {
+  }
+  return false;
+}
+
+// reads one line of at most DECMAX bytes; false at the end of the stream
 bool decline(char *buffer) {
   buffer[0] = 0;
   int n = 0, c = 0;
-  while (n < DECLINE - 1 && (c = getc(curin)) != EOF) {
+  while (n < DECMAX && (c = getc(curin)) != EOF) {
     buffer[n++] = (char)c;
     if (c == '\n') break;
   }
@@ -36,6 +46,12 @@ bool decline(char *buffer) {
     intpoll();  // a console read cut short by the interrupt
     if (Estate == -1) Estate = -2;
     return false;
+  }
+  if (n == DECMAX && c != '\n' && !decends()) {
+    // never cut into pieces that would read as other expressions
+    buffer[0] = 0;
+    errshow("decread", "行が長すぎる", "line too long");
+    return true;
   }
   if (n > 0 && buffer[n - 1] == '\n') buffer[--n] = 0;
   if (curout && curin != Lftstd.stream[INP]) fprintf(curout, "%s\n", buffer);

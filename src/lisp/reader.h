@@ -10,7 +10,9 @@
 extern FILE *curin;   // the current input stream
 extern FILE *curout;  // the log stream, or nullptr
 
-enum { DECLINE = 256 };  // a line buffer: 255 bytes and a NUL
+// A line buffer: up to 64 KiB of text and a NUL. A longer line is reported
+// and read as an empty line.
+enum { DECMAX = 65536, DECLINE = DECMAX + 1 };
 
 // The reader's nesting (lists, quotes and the elements of one list) is
 // bounded like eval's; deeper input is reported and skipped to the end of

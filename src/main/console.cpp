@@ -930,6 +930,14 @@ size_t conutf8tosjis(const char *in, size_t n, char *out, size_t outsize) {
   return convert(Tosjis, in, n, out, outsize);
 }
 
+size_t conutf8char(const char *p, size_t n, long *code) {
+  wchar_t wc = 0;
+  size_t k = n > 0 ? utf8one(reinterpret_cast<const unsigned char *>(p), n, &wc) : 0;
+  bool bad = (static_cast<unsigned long>(wc) & ~0xffUL) == RAWBYTE && (wc & 0xff) >= 0x80;
+  *code = bad ? -1 : static_cast<long>(wc);
+  return k;
+}
+
 int conini() {
   setlocale(LC_CTYPE, "");
   const char *v = getenv("TAV_CONSOLE");

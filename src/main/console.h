@@ -62,6 +62,9 @@ int conouterr();
 // file exists, as the one file of that directory whose name equals it
 // ignoring ASCII case. Read-only; nullptr when it can't be opened.
 FILE *condosopen(const char *name);
+// The same rules over a stream already open (standard input, a text in
+// memory); closing the result closes it. nullptr when no record is free.
+FILE *condosfile(FILE *under);
 // The case-insensitive name rule alone: writes the name to open into out.
 // Returns 0 when the name exists as given or exactly one file matches it
 // ignoring case, -1 otherwise (out then holds the name as given). A name
@@ -72,6 +75,10 @@ int conresolve(const char *name, char *out, size_t outsize);
 // number of bytes written to out (at most outsize).
 size_t consjistoutf8(const char *in, size_t n, char *out, size_t outsize);
 size_t conutf8tosjis(const char *in, size_t n, char *out, size_t outsize);
+// One UTF-8 character of the n bytes at p: the bytes it takes, or 0 when
+// they are a good but unfinished start. *code is the character, or -1 for
+// a byte that starts no UTF-8 character (one byte taken).
+size_t conutf8char(const char *p, size_t n, long *code);
 
 // The console's converting streams on any descriptor (used by the tests):
 // conopenout writes Shift-JIS as UTF-8, unbuffered, pending lead byte and

@@ -92,10 +92,17 @@ size_t dosfilter(DosFile *f, char *buf, size_t n) {
   return o;
 }
 
+// At most one line a call: a pipe or a terminal under the stream is never
+// waited on for more than the line that is being read.
 ssize_t dosread(void *cookie, char *buf, size_t size) {
   DosFile *f = static_cast<DosFile *>(cookie);
   if (f->ended || size == 0) return 0;
-  size_t n = fread(buf, 1, size, f->under);
+  size_t n = 0;
+  int c = 0;
+  while (n < size && (c = getc_unlocked(f->under)) != EOF) {
+    buf[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
   if (n == 0) return ferror(f->under) ? -1 : 0;
   return static_cast<ssize_t>(dosfilter(f, buf, n));
 }
@@ -150,6 +157,23 @@ FILE *condosopen(const char *name) {
     errno = ENAMETOOLONG;
     return nullptr;
   }
+#ifdef TAV_INERT
+  // the fuzzing build reads regular files only: no device can make it wait
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+#endif
+  FILE *under = fopen(path, "rb");
+  if (!under) return nullptr;
+  FILE *fp = condosfile(under);
+  if (!fp) {
+    int e = errno;
+    fclose(under);
+    errno = e;
+  }
+  return fp;
+}
+
+FILE *condosfile(FILE *under) {
   DosFile *f = nullptr;
   for (DosFile &d : Dosfile)
     if (!d.under) {
@@ -160,20 +184,10 @@ FILE *condosopen(const char *name) {
     errno = EMFILE;
     return nullptr;
   }
-#ifdef TAV_INERT
-  // the fuzzing build reads regular files only: no device can make it wait
-  struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-#endif
-  FILE *under = fopen(path, "rb");
-  if (!under) return nullptr;
   f->under = under;
   f->ended = false;
   cookie_io_functions_t io = {dosread, nullptr, nullptr, dosclose};
   FILE *fp = fopencookie(f, "r", io);
-  if (!fp) {
-    fclose(under);
-    f->under = nullptr;
-  }
+  if (!fp) f->under = nullptr;
   return fp;
 }

@@ -69,10 +69,11 @@ int datplaces(const char *name, const char *srcdir, char (*out)[DATPATH], int ma
   return k;
 }
 
-FILE *datopen(const char *name, const char *srcdir) {
+FILE *datopen(const char *name, const char *srcdir, FILE *(*opener)(const char *)) {
   char places[DATPLACES][DATPATH];
   int k = datplaces(name, srcdir, places, DATPLACES);
+  if (!opener) opener = condosopen;
   for (int i = 0; i < k; i++)
-    if (FILE *f = condosopen(places[i])) return f;
+    if (FILE *f = opener(places[i])) return f;
   return nullptr;
 }

@@ -13,6 +13,6 @@ enum { DATPLACES = 4, DATPATH = 4352 };
 // build was configured for, and, for a program run from its build tree, the
 // source tree's folder srcdir ("doc", "lib"). Returns the count written.
 int datplaces(const char *name, const char *srcdir, char (*out)[DATPATH], int max);
-// The first of those places that opens as a DOS text file (condosopen);
-// nullptr when none does.
-FILE *datopen(const char *name, const char *srcdir);
+// The first of those places that opens as a DOS text file (condosopen, or
+// the opener given); nullptr when none does.
+FILE *datopen(const char *name, const char *srcdir, FILE *(*opener)(const char *) = nullptr);

@@ -8,14 +8,17 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "../builtins/builtins.h"
 #include "../core/cells.h"
 #include "../core/files.h"
 #include "../core/interrupt.h"
+#include "../core/probe.h"
 #include "../core/report.h"
 #include "../core/strings.h"
 #include "../core/symbols.h"
@@ -28,6 +31,7 @@
 #include "../lisp/reader.h"
 #include "../xlt/xlt.h"
 #include "console.h"
+#include "source.h"
 
 Value Syminit = EMPTY;
 char Texted[128] = "EDLIN";
@@ -37,6 +41,12 @@ const char Tavversion[] = "tav,1993/03/29,msdos5/pc9801";
 namespace {
 
 int16_t Promptname = 0;  // the string number of #prompt
+// --eval: the text's own results, each on a line of its own, go to OUT
+// (the text runs with no log stream: no prompt, no echo)
+FILE *Evalin = nullptr;
+FILE *Evalout = nullptr;
+
+int16_t intershut();
 
 // numeric options as "%d" read them; a value beyond 16 bits is kept as
 // too large, so that its area fails rather than being made small
@@ -66,7 +76,15 @@ struct Options {
   int32_t pens = 4, queues = 4, xlts = 4;
 };
 
+// the editor when -T names none: the user's own, else EDLIN
+void opteditor() {
+  const char *e = getenv("VISUAL");
+  if (!e || !*e) e = getenv("EDITOR");
+  snprintf(Texted, sizeof Texted, "%s", e && *e ? e : "EDLIN");
+}
+
 void optread(int argc, char **argv, Options *o) {
+  opteditor();
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
     if (a[0] != '-' || !a[1]) continue;
@@ -166,8 +184,13 @@ void interprompt() {
 // one form evaluated and everything it made released
 void interone(Value form, bool print) {
   Value temps = NIL;
+  bool evaltext = Evalin && curin == Evalin;
+  FILE *out = evaltext ? Evalout : curout;
   Value r = eval(form, &temps);
-  if (print && curout) celprt(curout, r);
+  // a form that said bye has no result to show on its own line
+  if (evaltext && (form == EOL || Estate >= 0)) out = nullptr;
+  if (print && out) celprt(out, r);
+  if (print && out && evaltext) fputc('\n', out);
   celfree(&r);
   celfree(&temps);
 }
@@ -275,16 +298,24 @@ int16_t intersig(int sig) {
       conclear();
     }
   }
+  return intershut();
+}
+
+namespace {
+// the end of every run: the devices closed, the areas released
+int16_t intershut() {
   signal(SIGINT, SIG_DFL);
   errsettle();
   if (curout) fflush(curout);
   Intflag = 0;  // a failed flush raises it: nothing is left to interrupt
+  probe("exit");
   penend();
   timstop();
   prtclose();
   interend();
   return endcode(Estate);
 }
+}  // namespace
 
 void interend() {
   midfree();
@@ -303,7 +334,7 @@ int intermain(int argc, char **argv) {
   endarm();
   for (int i = 1; i < argc && !Intend; i++) {
     if (argv[i][0] == '-') continue;
-    FILE *f = condosopen(argv[i]);
+    FILE *f = srcopenarg(argv[i]);
     if (!f) continue;
     curin = f;
     curout = nullptr;
@@ -326,18 +357,89 @@ void interruptsignals(sigset_t *set) {
   sigaddset(set, SIGQUIT);
 }
 
+// the message of a script that can't be opened, in the console's code
+int cantopen(const char *name) {
+  const char *reason = strerror(errno);
+  if (Errmid != 0)
+    fprintf(stderr, "tav: cannot open %s: %s\n", name, reason);
+  else
+    fprintf(stderr, conmode() == CONUTF8 ? "tav: %s を開けない: %s\n" : msgsjis("tav: %s を開けない: %s\n"),
+            name, reason);
+  return 2;
+}
+
+FILE *stepopen(const InterStep *s) {
+  switch (s->kind) {
+    case STEPEVAL: return srctext(s->text, "--eval");
+    case STEPSTDIN: {
+      int fd = dup(0);
+      FILE *in = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+      if (!in && fd >= 0) close(fd);
+      return in ? srcstream(in, "-") : nullptr;
+    }
+    default: return srcopenarg(s->text);
+  }
+}
+
+// One step of a script run: -1 to go on, or the exit code that ends it.
+// Standard input read as the program is handle INP as well, so that a read
+// of INP takes the program's next line, as a shell script's would.
+int interstep(const InterStep *s) {
+  FILE *f = stepopen(s);
+  if (!f) return s->kind == STEPFILE ? -1 : cantopen(s->text);
+  FileSlot *inp = lftslot(INP);
+  FILE *keep = inp->stream;
+  if (s->kind == STEPSTDIN) inp->stream = f;
+  curin = f;
+  curout = nullptr;
+  Evalin = s->kind == STEPEVAL ? f : nullptr;
+  Evalout = lftslot(OUT)->stream;
+  try {
+    inter();
+  } catch (Interrupt &) {  // only an ending signal or failed output raises it here
+  }
+  Evalin = nullptr;
+  fflush(Evalout);
+  inp->stream = keep;
+  fclose(f);
+  if (Estate == -2) Estate = -1;
+  return -1;
+}
+
+}  // namespace
+
+int interscript(int argc, char **argv, const InterStep *steps, int nsteps) {
+  if (interini(argc, argv)) return 1;
+  basall();
+  interglobals();
+  Estate = -1;
+  endarm();
+  int code = -1;
+  for (int i = 0; i < nsteps && Estate < 0 && code < 0 && !Intend; i++) code = interstep(&steps[i]);
+  int16_t e = intershut();
+  if (code >= 0) return code;
+  return e >= 0 ? e : 0;
+}
+
+namespace {
 struct RunArgs {
   int argc;
   char **argv;
+  const InterStep *steps;
+  int nsteps;
   int code;
 };
+
+int runone(RunArgs *r) {
+  return r->steps ? interscript(r->argc, r->argv, r->steps, r->nsteps) : intermain(r->argc, r->argv);
+}
 
 void *interthread(void *p) {
   sigset_t set;
   interruptsignals(&set);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   RunArgs *r = (RunArgs *)p;
-  r->code = intermain(r->argc, r->argv);
+  r->code = runone(r);
   return nullptr;
 }
 }  // namespace
@@ -363,9 +465,9 @@ void smallstack() {
 }
 }  // namespace
 
-int interrun(int argc, char **argv) {
+int interrun(int argc, char **argv, const InterStep *steps, int nsteps) {
   enum : size_t { STACKBYTES = 1024ul * 1024 * 1024 };
-  RunArgs r{argc, argv, 0};
+  RunArgs r{argc, argv, steps, nsteps, 0};
   // the interrupt and the ending signals go to the interpreter's thread
   // alone, which is woken from its wait by them
   sigset_t set, old;
@@ -378,7 +480,7 @@ int interrun(int argc, char **argv) {
   if (pthread_create(&t, &attr, interthread, &r) != 0) {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     smallstack();
-    r.code = intermain(argc, argv);  // no big stack to be had: run here
+    r.code = runone(&r);  // no big stack to be had: run here
   } else {
     pthread_join(t, nullptr);
   }

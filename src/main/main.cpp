@@ -1,5 +1,5 @@
-// main.cpp - the program: --help and --version, the console, then the
-// interpreter on its own large stack; exits with the code it ends with.
+// main.cpp - the program: the command line, the language, the console, then
+// the interpreter on its own large stack; exits with the code it ends with.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,13 +10,19 @@
 
 #include "../core/files.h"
 #include "../core/report.h"
+#include "cmdline.h"
 #include "console.h"
 #include "inter.h"
+#include "source.h"
 
 static const char usage[] =
     "usage: tav [options] [file ...]\n"
+    "       tav [options] --script [file ...]    (no file, or -: standard input)\n"
+    "       tav [options] --eval 'expressions' ...\n"
     "Runs each file silently, then reads expressions at the TAV prompt.\n"
     "(bye) or the end of input ends tav; (bye n) exits with code n.\n"
+    "With --script or --eval tav ends after the files and texts instead of\n"
+    "showing the prompt; --eval prints each result on a line of its own.\n"
     "\n"
     "options (the letter in either case, the value right after it):\n"
     "  -Cn     pairs in the cell area (default 7000, at most 8191)\n"
@@ -26,17 +32,28 @@ static const char usage[] =
     "  -Nn     string numbers (default 4000)\n"
     "  -Pn     pen records (default 4)\n"
     "  -Qn     MIDI queue records (default 4)\n"
-    "  -Tcmd   editor command (default EDLIN; try -T\"$EDITOR\")\n"
+    "  -Tcmd   editor command (default $VISUAL, else $EDITOR, else EDLIN)\n"
     "  -Xn     XLT file slots (default 4)\n"
-    "  --help     this text\n"
-    "  --version  the version text\n"
+    "  --script FILE ...  run the files, then end; the exit code is bye's, else 0\n"
+    "  --eval TEXT        evaluate TEXT and print each result, then end\n"
+    "  --lang ja|en       the language of messages (Japanese or English)\n"
+    "  --help             this text\n"
+    "  --version          the version\n"
+    "\n"
+    "Messages are in English unless the locale is Japanese (LC_ALL, LC_MESSAGES\n"
+    "or LANG starting with ja); --lang or TAV_LANG chooses, and\n"
+    "(chesta 'Errmid 0) or (chesta 'Errmid 1) switches to Japanese or English.\n"
     "\n"
     "environment:\n"
+    "  TAV_LANG     ja or en: the language of messages, unless --lang is given\n"
+    "  TAV_SOURCE   auto (default), sjis or utf-8: the code of source files;\n"
+    "               auto takes a file that is UTF-8 as UTF-8, others as Shift-JIS\n"
     "  TAV_CONSOLE  utf-8, sjis or auto (default): the terminal's encoding\n"
     "  TAV_AUX      device or file behind handle 3, AUX (default /dev/null)\n"
     "  TAV_PRN      file behind handle 4, PRN (default /dev/null)\n"
-    "  TZ           time zone of time, timef, timev (unset: UTC+9)\n"
+    "  TZ           time zone of timef and timev (unset: UTC+9); time is UTC\n"
     "  SHELL        shell started by (shell) (default /bin/sh)\n"
+    "  VISUAL, EDITOR  the editor of (ed) when -T is not given\n"
     "  TAV_SCREEN   PNG file the graphics screen is saved to when it closes\n"
     "  TAV_DISPLAY  none: draw without a window (no mouse)\n"
     "  TAV_SCALE    whole pixels per screen pixel in the window (default 2)\n"
@@ -46,16 +63,11 @@ static const char usage[] =
     "  TAV_MIDI     MIDI device, FIFO or file the MIDI data bytes go to\n"
     "  TAV_MIDI_FILE  Standard MIDI File the MIDI output is recorded to\n";
 
-int main(int argc, char **argv) {
-  for (int i = 1; i < argc; i++) {
-    if (!strcmp(argv[i], "--help")) {
-      fputs(usage, stdout);
-      return 0;
-    }
-    if (!strcmp(argv[i], "--version")) {
-      printf("%s\n", Tavversion);
-      return 0;
-    }
+// everything after the command line is sorted; the exit code
+int run(const Cmdline &c) {
+  if (c.help) {
+    fputs(usage, stdout);
+    return 0;
   }
   // a closed standard descriptor would be taken by the next file opened
   // (TAV_AUX, TAV_PRN), which would then receive the console's output
@@ -70,10 +82,28 @@ int main(int argc, char **argv) {
   // past a file-size limit a write fails with EFBIG and is reported like
   // any failed write, instead of the signal ending the interpreter
   signal(SIGXFSZ, SIG_IGN);
+  if (c.version) {
+    printf("tav %s\n%s\n", TAV_VERSION, Tavversion);
+    return 0;
+  }
+  int lang = cmdlanguage(c.lang);
+  if (lang < 0 || srcini()) return 1;
+  Errmid = static_cast<int16_t>(lang);
   if (conini()) return 1;
   Errstream = Conrep;
   Lftstd = LftStd{{Coninp, Conout, Conerr, Conaux, Conprn}};
-  int code = interrun(argc, argv);
+  int code = c.script ? interrun(c.argc, c.argv, c.steps, c.nsteps) : interrun(c.argc, c.argv);
   conend();
+  return code;
+}
+
+int main(int argc, char **argv) {
+  Cmdline c;
+  int code = cmdparse(argc, argv, &c);
+  if (code)
+    fprintf(stderr, "%s\nusage: tav [options] [file ...]; tav --help tells more\n", c.error);
+  else
+    code = run(c);
+  cmdfree(&c);
   return code;
 }

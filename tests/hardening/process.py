@@ -224,8 +224,11 @@ def without_the_large_stack_deep_input_is_refused_not_crashed():
     if SANITIZED:
         print("skipped: the sanitizers need more address space than the limit gives")
         return
-    deep = b"(" * 100000 + b")" * 100000 + b"\n"
-    sums = b"(+ 1 " * 40000 + b"1" + b")" * 40000 + b"\n"
+    # lines of at most 200 bytes, as a source file has them
+    def lines(text):
+        return b"".join(text[i:i + 200] + b"\n" for i in range(0, len(text), 200))
+    deep = lines(b"(" * 100000 + b")" * 100000)
+    sums = lines(b"(+ 1 " * 40000 + b"1" + b")" * 40000)
     text = (b"(defun down (n) (if (= n 0) 0 (+ 1 (down (1- n)))))\n(down 50000)\n" +
             deep + sums + b"(+ 1 2)\n")
     code, out, err = run(text, timeout=60, pre=limit(resource.RLIMIT_AS, 1 << 30))

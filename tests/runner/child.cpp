@@ -41,6 +41,12 @@ std::vector<std::string> caseEnvironment(const Case &c, const std::string &dir) 
     setVar(env, "PWD", dir);
     setVar(env, "TAV_CONSOLE", "utf-8");
     setVar(env, "LC_ALL", "C.UTF-8");
+    // the design's defaults whatever the caller's settings: Japanese reports,
+    // source files judged by their content, the editor EDLIN
+    setVar(env, "TAV_LANG", "ja");
+    setVar(env, "TAV_SOURCE", std::nullopt);
+    setVar(env, "VISUAL", std::nullopt);
+    setVar(env, "EDITOR", std::nullopt);
     for (auto &s : c.env) setVar(env, s.name, s.value);
     return env;
 }
