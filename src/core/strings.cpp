@@ -27,6 +27,9 @@ int32_t rover;      // the number handed out last
 // a record has become garbage since the last compaction: without one, a
 // compaction would copy every live text to gain nothing
 bool garbage;
+// NEXT POINT right after the last compaction: the bytes in use it copied
+EstPos compacted;
+uint32_t compactions;  // how many have run
 // the record number 0 held before the creation under way took it again:
 // a creation copying from number 0 into number 0 reads its source there
 // (the record stays in place until the next compaction, which cannot come
@@ -171,6 +174,7 @@ int nstini(int32_t n, int32_t e, int32_t c) {
   rover = 0;
   garbage = false;
   tagged = false;
+  compacted = 0;
   return 0;
 }
 
@@ -200,6 +204,7 @@ int32_t estfrees() {
 
 void estchg() {
   garbage = false;
+  compactions++;
   EstPos target = curbase == 0 ? (EstPos)Esize : 0;
   EstPos d = target;
   // in number order; the free map skips the runs of empty entries
@@ -213,7 +218,10 @@ void estchg() {
   curbase = target;
   changept = (int64_t)target + Csize;
   nextpt = d;
+  compacted = d;
 }
+
+uint32_t estcompactions() { return compactions; }
 
 // the compaction a creation asks for, run only when it can gain room
 static void estgain() {
@@ -263,7 +271,12 @@ int32_t nstnew() {
     return 0;
   }
   rover = i;
-  if ((int64_t)nextpt >= changept) estgain();
+  // When the texts in use fill most of a half, a compaction leaves NEXT POINT
+  // at or near the change point: the next one waits until at least half as
+  // many bytes as it copied have been appended since (a record that does not
+  // fit compacts at once, in nstroom), so that no pattern of creations
+  // compacts the whole area at each one.
+  if ((int64_t)nextpt >= changept && (nextpt - compacted) * 2 >= compacted - curbase) estgain();
   return i;
 }
 

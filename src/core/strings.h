@@ -20,6 +20,7 @@ int32_t nstsize();
 int32_t nstfrees();
 int32_t nstrover();  // the number handed out last
 void estchg();
+uint32_t estcompactions();  // compactions run since start-up (a measure for tests)
 
 // counted-text records
 EstPos estenc(EstPos at, int32_t len);             // writes the prefix, returns the byte after it

@@ -13,6 +13,7 @@ int16_t Lsplev = 0;
 int16_t Lsptrc = 0;
 int16_t Estate = -1;
 int32_t Evaldepth = 0;
+int32_t Evalmaxdepth = EVALMAXDEPTH;
 
 namespace {
 
@@ -124,7 +125,7 @@ void evalbind(Value name, int16_t level, Value v) {
 
 Value eval(Value form, Value *temps) {
   intpoll();
-  if (Evaldepth >= EVALMAXDEPTH) {
+  if (Evaldepth >= Evalmaxdepth) {
     errshow("eval", "評価が深すぎる", "evaluation too deep");
     return UNKNOWN;
   }
