@@ -1,5 +1,5 @@
-// builtins.h - the registration list of the 175 builtins and the handlers
-// built so far; every other name reports that it is not implemented yet.
+// builtins.h - the registration list of the 175 builtins and their
+// handlers, and the argument helpers every handler uses.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,6 @@ enum { BASNAMES = 175 };
 
 // registers every builtin at its function number, in list order
 void basall();
-// the name registered at a function number (0 to BASNAMES - 1)
-const char *basname(int n);
 
 // the argument expression at position i (from 0), NIL when there is none
 Value basarg(Value args, int i);
@@ -33,9 +31,6 @@ Value basbadarg(const char *routine, const char *english);  // "引数が正し�
 // extension (each cut to 63 characters), "TAV" unless ext names another.
 // An extension already in the name stays.
 void basfilename(Value name, Value ext, char *out, size_t size);
-
-// a builtin not built yet: reports "not implemented" under its routine
-Value basnotyet(int n);
 
 // handlers, by the source that holds them
 Value lsprelease(Value args, Value *temps);

@@ -1,12 +1,7 @@
 // table.cpp - the registration list: position is the function number.
-// A name whose handler is not built yet gets one that says so, under its
-// own routine name, and yields UNKNOWN.
-#include <array>
-#include <cstdio>
+// The fuzzing build registers a handler that does nothing for the devices.
 #include <cstring>
-#include <utility>
 
-#include "../core/report.h"
 #include "../core/symbols.h"
 #include "builtins.h"
 
@@ -14,7 +9,7 @@ namespace {
 
 struct BasEntry {
   const char *name;
-  StdFunc handler;  // nullptr: not implemented yet
+  StdFunc handler;
 };
 
 const BasEntry registry[BASNAMES] = {
@@ -68,25 +63,10 @@ const BasEntry registry[BASNAMES] = {
     {"portout", lspportout}, {"portopen", lspportopen}, {"portclose", lspportclose},
 };
 
-// "lsp" and the builtin's name: the routine under which it reports
-char routines[BASNAMES][24];
+// the fuzzing build leaves the devices alone: their builtins do nothing and
+// yield UNKNOWN. The pens stay: drawing without a display touches nothing outside.
+Value lspinert(Value, Value *) { return UNKNOWN; }
 
-template <int N>
-Value lspunbuilt(Value, Value *) {
-  errshow(routines[N], "未実装", "not implemented");
-  return UNKNOWN;
-}
-
-template <int... N>
-constexpr std::array<StdFunc, sizeof...(N)> unbuiltall(std::integer_sequence<int, N...>) {
-  return {lspunbuilt<N>...};
-}
-
-const std::array<StdFunc, BASNAMES> unbuilt =
-    unbuiltall(std::make_integer_sequence<int, BASNAMES>{});
-
-// the fuzzing build leaves the devices alone: their builtins only report.
-// The pens stay: drawing without a display touches nothing outside.
 bool inert([[maybe_unused]] const char *name) {
 #ifdef TAV_INERT
   return !strncmp(name, "midi", 4) || !strncmp(name, "port", 4) || !strcmp(name, "delay") ||
@@ -98,14 +78,8 @@ bool inert([[maybe_unused]] const char *name) {
 
 }  // namespace
 
-const char *basname(int n) { return registry[n].name; }
-
-Value basnotyet(int n) { return unbuilt[n](NIL, nullptr); }
-
 void basall() {
   for (int n = 0; n < BASNAMES; n++) {
-    snprintf(routines[n], sizeof routines[n], "lsp%s", registry[n].name);
-    bool built = registry[n].handler && !inert(registry[n].name);
-    basstd(registry[n].name, built ? registry[n].handler : unbuilt[n]);
+    basstd(registry[n].name, inert(registry[n].name) ? lspinert : registry[n].handler);
   }
 }
