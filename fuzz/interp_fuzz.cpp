@@ -13,7 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "builtins/builtins.h"
+#include "lisp/args.h"
+#include "main/table.h"
 #include "core/cells.h"
 #include "core/files.h"
 #include "core/interrupt.h"

@@ -2,6 +2,7 @@
 #include "../core/cells.h"
 #include "../core/interrupt.h"
 #include "../core/report.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "builtins.h"
 

@@ -6,6 +6,7 @@
 #include "../core/files.h"
 #include "../core/interrupt.h"
 #include "../core/report.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../main/console.h"
 #include "../main/datadir.h"

@@ -18,6 +18,7 @@
 #include "../core/strings.h"
 #include "../devices/midi.h"
 #include "../devices/pen.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "../lisp/reader.h"

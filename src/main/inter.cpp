@@ -25,12 +25,14 @@
 #include "../devices/midi.h"
 #include "../devices/pen.h"
 #include "../devices/ports.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "../lisp/reader.h"
 #include "../xlt/xlt.h"
 #include "console.h"
 #include "source.h"
+#include "table.h"
 
 Value Syminit = EMPTY;
 char Texted[128] = "EDLIN";

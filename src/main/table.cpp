@@ -2,8 +2,14 @@
 // name, checked at compile time to be its position; the program's to own.
 #include <cstring>
 
+#include "table.h"
+
 #include "../builtins/builtins.h"
 #include "../core/symbols.h"
+#include "../devices/deviceops.h"
+#include "../objects/objects.h"
+#include "../text/text.h"
+#include "../xlt/xltops.h"
 
 namespace {
 

@@ -2,15 +2,16 @@
 // named by selector and classes, and the dispatch of messages.
 #include <cstring>
 
-#include "../builtins/builtins.h"
 #include "../core/cells.h"
 #include "../core/files.h"
 #include "../core/interrupt.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "../main/inter.h"
+#include "objects.h"
 
 namespace {
 

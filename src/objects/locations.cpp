@@ -1,9 +1,10 @@
 // locations.cpp - locations: handles on single words of the cell area, made
 // from bindings, definitions and list elements, read and written through.
-#include "../builtins/builtins.h"
 #include "../core/cells.h"
 #include "../core/report.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
+#include "objects.h"
 
 namespace {
 

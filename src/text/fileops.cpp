@@ -15,8 +15,9 @@
 #include "../core/files.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
-#include "../builtins/builtins.h"
+#include "text.h"
 
 namespace {
 

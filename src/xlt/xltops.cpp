@@ -4,11 +4,12 @@
 //
 // An XLT number is a NUMBER; one outside the table's range names no XLT
 // (it is never cut to 16 bits, which would name another slot).
+#include "xltops.h"
 #include "../core/cells.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
-#include "../builtins/builtins.h"
 #include "xlt.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // eval_test.cpp - the evaluator with hand-made definitions: lambda and macro
 // application, dynamic scope by level, evalargs, places, traces, unknown
 // kinds, the depth guard, and that no evaluation keeps pairs or strings.
-#include "builtins/builtins.h"
+#include "lisp/args.h"
+#include "main/table.h"
 #include "core/cells.h"
 #include "core/files.h"
 #include "core/interrupt.h"

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "builtins/builtins.h"
+#include "lisp/args.h"
+#include "main/table.h"
 #include "core/cells.h"
 #include "core/files.h"
 #include "core/interrupt.h"
