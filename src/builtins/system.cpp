@@ -15,9 +15,8 @@
 #include "../core/files.h"
 #include "../core/probe.h"
 #include "../core/report.h"
+#include "../core/settings.h"
 #include "../core/strings.h"
-#include "../devices/midi.h"
-#include "../devices/pen.h"
 #include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
@@ -25,7 +24,6 @@
 #include "../main/console.h"
 #include "../main/inter.h"
 #include "../main/source.h"
-#include "../xlt/xlt.h"
 #include "builtins.h"
 
 extern char **environ;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <iconv.h>
 
-int16_t Errmid = 0;
 FILE *Errstream = nullptr;
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "../lisp/printer.h"
 #include "area.h"
 #include "cells.h"
 #include "report.h"
@@ -107,22 +106,6 @@ Value hshget(int16_t s) {
 
 Value *hshdefptr(int16_t s) { return &table[hshval(s)].deflist; }
 
-void hshdmp(int16_t i) {
-  FILE *f = Errstream ? Errstream : stderr;
-  fprintf(f, "%4d. ", i);
-  nstout(f, table[i].name);
-  fputs(" = ", f);
-  celprt(f, table[i].deflist);
-  fputs("\n", f);
-}
-
-void hshdmpa() {
-  FILE *f = Errstream ? Errstream : stderr;
-  fprintf(f, "\n*** HSHDMPA ***\n");
-  fprintf(f, "%s\n", msgsjis("        （ハッシュテーブル領域ダンプ）"));
-  for (int16_t i = 1; i <= Hsize; i++)
-    if (table[i].name) hshdmp(i);
-}
 
 void basstd(const char *name, StdFunc handler) {
   if (Bascount >= BASMAX) {

@@ -25,8 +25,6 @@ int16_t hshval(int16_t s);
 Value hshget(int16_t s);
 Value *hshdefptr(int16_t s);
 HashSlot *hshslot(int16_t i);
-void hshdmp(int16_t i);
-void hshdmpa();
 
 // the builtin handler: unevaluated arguments, the caller's temporaries
 typedef Value (*StdFunc)(Value args, Value *temps);

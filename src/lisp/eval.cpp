@@ -9,10 +9,8 @@
 #include "../core/strings.h"
 #include "printer.h"
 
-int16_t Lsplev = 0;
-int16_t Lsptrc = 0;
-int16_t Estate = -1;
 int32_t Evaldepth = 0;
+Value (*Evalmsg)(Value selector, Value cls, Value args, Value *temps) = nullptr;
 
 namespace {
 
@@ -39,7 +37,7 @@ Value evalsymbol(Value form) {
 
 Value evalcall(Value head, Value args, Value *local) {
   Value defs = lstget(Keydef, hshget(val16(head)));
-  if (!islist(defs)) return evalmsg(head, NIL, args, local);
+  if (!islist(defs)) return Evalmsg(head, NIL, args, local);
   Value def = *lstcarptr(defs);
   Value kind = islist(def) ? *lstcarptr(def) : UNKNOWN;
   Value data = islist(def) ? *lstcdrptr(def) : UNKNOWN;

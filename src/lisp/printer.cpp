@@ -1,12 +1,14 @@
-// printer.cpp - the printed form, the indented form and the text form.
-// Walks are bounded by the size of the area, so a structure made circular
-// through locations ends its printing instead of recursing without end.
+// printer.cpp - the printed form, the indented form and the text form, and
+// the dumps. Walks are bounded by the size of the area, so a structure made
+// circular through locations ends its printing instead of recursing without end.
 #include "printer.h"
 
 #include <cstring>
 
 #include "../core/cells.h"
+#include "../core/report.h"
 #include "../core/strings.h"
+#include "../core/symbols.h"
 
 namespace {
 
@@ -198,4 +200,23 @@ char *lststr(int32_t loc, char *buf, int16_t size) {
   *buf = 0;
   lststrdepth(&s, loc, 0);
   return s.p;
+}
+
+// ---- dumps ------------------------------------------------------------------
+
+void hshdmp(int16_t i) {
+  FILE *f = Errstream ? Errstream : stderr;
+  fprintf(f, "%4d. ", i);
+  nstout(f, hshslot(i)->name);
+  fputs(" = ", f);
+  celprt(f, hshslot(i)->deflist);
+  fputs("\n", f);
+}
+
+void hshdmpa() {
+  FILE *f = Errstream ? Errstream : stderr;
+  fprintf(f, "\n*** HSHDMPA ***\n");
+  fprintf(f, "%s\n", msgsjis("        （ハッシュテーブル領域ダンプ）"));
+  for (int16_t i = 1; i <= hshsize(); i++)
+    if (hshslot(i)->name) hshdmp(i);
 }

@@ -29,15 +29,12 @@
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "../lisp/reader.h"
+#include "../objects/objects.h"
 #include "../xlt/xlt.h"
 #include "console.h"
 #include "source.h"
 #include "table.h"
 
-Value Syminit = EMPTY;
-char Texted[128] = "EDLIN";
-char Manufn[128] = "TAV.DOC";
-const char Tavversion[] = "tav,1993/03/29,msdos5/pc9801";
 
 namespace {
 
@@ -184,7 +181,7 @@ int interini(int argc, char **argv) {
   Lsplev = 0;
   Lsptrc = 0;
   hshkeys();
-  Syminit = mkval(SYMBOL, nstmake("init"));
+  objini();
   lftini();
   *celword(0) = NIL;
   return 0;

@@ -10,8 +10,9 @@
 #include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
-#include "../main/inter.h"
 #include "objects.h"
+
+Value Syminit = EMPTY;
 
 namespace {
 
@@ -382,6 +383,11 @@ Value lspsend(Value args, Value *temps) {
     if (!keep(cls, temps)) return UNKNOWN;
   }
   return evalmsg(selector, cls, margs, temps);
+}
+
+void objini() {
+  Syminit = mkval(SYMBOL, nstmake("init"));
+  Evalmsg = evalmsg;
 }
 
 // A message: the class given, or that of the instance the receiver

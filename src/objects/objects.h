@@ -4,6 +4,14 @@
 
 #include "../core/value.h"
 
+extern Value Syminit;  // the symbol init, sent to every new instance
+
+// makes the symbol init and installs the message dispatch as eval's hook
+void objini();
+// a message: the method of cls (a class name), else of the class of the
+// instance the first argument designates
+Value evalmsg(Value selector, Value cls, Value args, Value *temps);
+
 // locations
 Value lspref(Value args, Value *temps);
 Value lsplocdef(Value args, Value *temps);

@@ -8,18 +8,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "lisp/args.h"
-#include "main/table.h"
 #include "core/cells.h"
 #include "core/files.h"
 #include "core/interrupt.h"
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/symbols.h"
+#include "lisp/args.h"
 #include "lisp/eval.h"
 #include "lisp/printer.h"
 #include "lisp/reader.h"
 #include "main/inter.h"
+#include "main/table.h"
+#include "objects/objects.h"
 
 namespace tavlisp {
 
@@ -101,7 +102,7 @@ class LispTest : public ::testing::Test {
     Evaldepth = 0;
     Estate = -1;
     hshkeys();
-    Syminit = mkval(SYMBOL, nstmake("init"));  // sent to new instances
+    objini();  // the symbol init, sent to new instances, and message dispatch
     snprintf(Manufn, sizeof Manufn, "TAV.DOC");  // settings a test may change
     snprintf(Texted, sizeof Texted, "EDLIN");
     Lftstd = LftStd{{inf, outf, errf, nullptr, nullptr}};
