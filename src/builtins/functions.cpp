@@ -6,12 +6,12 @@
 #include "../core/cells.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../host/datadir.h"
+#include "../host/source.h"
 #include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/reader.h"
-#include "../main/datadir.h"
 #include "../main/inter.h"
-#include "../main/source.h"
 #include "builtins.h"
 
 namespace {

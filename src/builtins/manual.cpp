@@ -6,10 +6,10 @@
 #include "../core/files.h"
 #include "../core/interrupt.h"
 #include "../core/report.h"
+#include "../host/console.h"
+#include "../host/datadir.h"
 #include "../lisp/args.h"
 #include "../lisp/eval.h"
-#include "../main/console.h"
-#include "../main/datadir.h"
 #include "../main/inter.h"
 #include "builtins.h"
 

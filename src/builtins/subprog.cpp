@@ -6,12 +6,12 @@
 #include "../core/cells.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../host/console.h"
+#include "../host/source.h"
 #include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/reader.h"
-#include "../main/console.h"
 #include "../main/inter.h"
-#include "../main/source.h"
 #include "builtins.h"
 
 namespace {

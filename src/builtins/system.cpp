@@ -17,13 +17,13 @@
 #include "../core/report.h"
 #include "../core/settings.h"
 #include "../core/strings.h"
+#include "../host/console.h"
+#include "../host/source.h"
 #include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "../lisp/reader.h"
-#include "../main/console.h"
 #include "../main/inter.h"
-#include "../main/source.h"
 #include "builtins.h"
 
 extern char **environ;

@@ -10,7 +10,7 @@
 #include "../core/interrupt.h"
 #include "../core/report.h"
 #include "../core/strings.h"
-#include "../main/console.h"
+#include "../host/console.h"
 #include "eval.h"
 
 FILE *curin = nullptr;

@@ -25,14 +25,14 @@
 #include "../devices/midi.h"
 #include "../devices/pen.h"
 #include "../devices/ports.h"
+#include "../host/console.h"
+#include "../host/source.h"
 #include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "../lisp/reader.h"
 #include "../objects/objects.h"
 #include "../xlt/xlt.h"
-#include "console.h"
-#include "source.h"
 #include "table.h"
 
 

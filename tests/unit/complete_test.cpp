@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "lisp.h"
-#include "main/complete.h"
+#include "host/complete.h"
 
 namespace {
 

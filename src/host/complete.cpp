@@ -1,6 +1,6 @@
 // complete.cpp - the completion's names, read straight from the hash table:
 // nothing is made in the string area, so a completion changes no count.
-#include "main/complete.h"
+#include "host/complete.h"
 
 #include <cstdlib>
 #include <cstring>

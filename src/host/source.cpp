@@ -2,7 +2,7 @@
 // a file is looked at whole, standard input by its first part that is not
 // ASCII. UTF-8 text becomes Shift-JIS a line at a time; a character with
 // no Shift-JIS form is reported with its line number and reads as "?".
-#include "main/source.h"
+#include "host/source.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 
 #include "core/report.h"
-#include "main/console.h"
+#include "host/console.h"
 
 namespace {
 

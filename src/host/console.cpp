@@ -1,11 +1,11 @@
 // console.cpp - the console streams: Shift-JIS inside, the terminal's code
 // outside, console lines through the line editor when a person types them.
-#include "main/console.h"
+#include "host/console.h"
 
 #include "core/interrupt.h"
 #include "core/strings.h"
-#include "main/complete.h"
-#include "main/history.h"
+#include "host/complete.h"
+#include "host/history.h"
 
 #include <cerrno>
 #include <climits>
