@@ -11,7 +11,6 @@
 #include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/reader.h"
-#include "../main/inter.h"
 #include "builtins.h"
 
 namespace {
@@ -144,7 +143,7 @@ Value lspload(Value args, Value *temps) {
     errshow("lspload", "ファイルが開けない", "can't open the file");
     return UNKNOWN;
   }
-  interfile(f, v[2] != NIL);  // silent unless echo was asked for
+  Basfile(f, v[2] != NIL);  // silent unless echo was asked for
   return TRUE;
 }
 

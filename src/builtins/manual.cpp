@@ -10,7 +10,6 @@
 #include "../host/datadir.h"
 #include "../lisp/args.h"
 #include "../lisp/eval.h"
-#include "../main/inter.h"
 #include "builtins.h"
 
 namespace {

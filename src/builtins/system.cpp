@@ -23,7 +23,6 @@
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "../lisp/reader.h"
-#include "../main/inter.h"
 #include "builtins.h"
 
 extern char **environ;
@@ -298,7 +297,7 @@ Value lsped(Value args, Value *temps) {
     errshow("lsped", "ファイルが開けない", "cannt open file");
     return UNKNOWN;
   }
-  interfile(f, true);  // the log stream stays as it is
+  Basfile(f, true);  // the log stream stays as it is
   return TRUE;
 }
 

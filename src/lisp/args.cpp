@@ -7,6 +7,8 @@
 #include "../core/report.h"
 #include "../core/strings.h"
 
+void (*Basfile)(FILE *f, bool logged) = nullptr;
+
 Value basarg(Value args, int i) {
   for (; i > 0 && islist(args); i--) args = *lstcdrptr(args);
   return islist(args) ? *lstcarptr(args) : NIL;

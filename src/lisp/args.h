@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "../core/value.h"
 
@@ -21,6 +22,12 @@ bool basnametext(Value v, char *buf, int size);
 Value basfew(const char *routine);    // "引数が足りない" / "too few parameters"
 Value basrange(const char *routine);  // "領域が正しくない" / "error range"
 Value basbadarg(const char *routine, const char *english);  // "引数が正しくない"
+
+// Runs a source file through the top level, as load, run and ed do (the
+// program's interfile, installed with the builtins): the file is the current
+// input and the log stream is kept (logged) or set to none; both come back
+// and the file is closed however the run ends.
+extern void (*Basfile)(FILE *f, bool logged);
 
 // A source file's name as load and run build it: the name, ".", the
 // extension (each cut to 63 characters), "TAV" unless ext names another.

@@ -1,5 +1,6 @@
 // table.cpp - the registration list: each function number written beside its
-// name, checked at compile time to be its position; the program's to own.
+// name, checked at compile time to be its position; and the top level the
+// builtins run files through.
 #include <cstring>
 
 #include "table.h"
@@ -7,9 +8,11 @@
 #include "../builtins/builtins.h"
 #include "../core/symbols.h"
 #include "../devices/deviceops.h"
+#include "../lisp/args.h"
 #include "../objects/objects.h"
 #include "../text/text.h"
 #include "../xlt/xltops.h"
+#include "inter.h"
 
 namespace {
 
@@ -222,6 +225,7 @@ bool inert([[maybe_unused]] const char *name) {
 }  // namespace
 
 void basall() {
+  Basfile = interfile;
   for (int n = 0; n < BASNAMES; n++) {
     basstd(registry[n].name, inert(registry[n].name) ? lspinert : registry[n].handler);
   }
