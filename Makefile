@@ -96,8 +96,10 @@ test-fuzz: fuzz-build
 # Lisps (bench/README.md); BENCH_RUNS sets the timed runs per command.
 bench: test-deps build
 	$(CMAKE) --build $(BUILD) --target tav_bench -j$(NPROC)
-	./$(BUILD)/bench/tav_bench ./$(BUILD)/tav
-	TAV=$(CURDIR)/$(BUILD)/tav bash bench/run
+	@./$(BUILD)/bench/tav_bench ./$(BUILD)/tav | tee $(BUILD)/startup.txt
+	TAV=$(CURDIR)/$(BUILD)/tav \
+	  TAV_STARTUP_MS=$$(sed -n 's/.* median \([0-9.]*\) ms.*/\1/p' $(BUILD)/startup.txt) \
+	  bash bench/run
 
 # The pinned reference (tests/differential/REFERENCE) checked out and built
 # under build/differential/ref, then every transcript case and the generated

@@ -4,6 +4,7 @@
 #include "cells.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,10 @@ inline int32_t locof(Value v) { return val16(v); }
 inline bool pairat(int32_t l) { return l >= 0 && l < Celwords && !(l & 1); }
 
 // releases what a value owns, the value itself living nowhere
-void celrelease(Value v) { celfree(&v); }
+inline void celrelease(Value v) {
+  int t = valtag(v);
+  if (t == SYMBOL || t == STRING || t == LIST) celfree(&v);
+}
 
 // a spine or entry pair leaves its list: both words zero, the pair free
 void celrelpair(int32_t l) {
@@ -80,26 +84,73 @@ Value celdupdepth(Value v, int depth) {
   }
 }
 
+// The spine pairs of the lists being copied, deepest copy on top: one
+// block for every copy in progress, since copying a car may copy a list.
+// Each entry in use stands for one depth below the current, and a copy
+// deeper than the pairs of the area is refused, so the block never fills.
+enum { SPINEMAX = BMPMAXBITS + 4 };
+int32_t spine[SPINEMAX];
+int32_t spinetop;
+
 // a tree is never deeper than the area has pairs; deeper means a cycle
 // made through locations, which copying must not follow without end
+bool celtoodeep(int depth) {
+  if (depth <= Celwords / 2 + 1) return false;
+  errshow("celcpy", "空がない", "no space");
+  return true;
+}
+
+// Copies the pair at l and the cdr chain after it exactly as copying each
+// pair's cdr, then its car, then taking its pair would: the chain is walked
+// first (nothing is written before the last cdr has been reached), then the
+// pairs are taken from the last to the first. A part that could not be
+// copied fails the whole copy, so that no value is ever a list cut short.
 Value celcopyat(int32_t l, int depth) {
-  if (depth > Celwords / 2 + 1) {
-    errshow("celcpy", "空がない", "no space");
-    return UNKNOWN;
+  if (celtoodeep(depth)) return UNKNOWN;
+  int32_t base = spinetop;
+  int32_t n = 0;
+  Value tail;  // the copy of the cdr of the last pair walked
+  for (;;) {
+    if (base + n >= SPINEMAX) {  // cannot happen (see above); refused as too deep
+      errshow("celcpy", "空がない", "no space");
+      tail = UNKNOWN;
+      break;
+    }
+    spine[base + n++] = l;
+    Value cdr = Celarea[l + 1];
+    if (!islist(cdr)) {
+      tail = celdupdepth(cdr, depth + n - 1);
+      break;
+    }
+    int32_t next = locof(cdr);
+    if (next & 1 || next < 0 || next >= Celwords) {
+      errshow("celcpy", "セルナンバが偶数でない", "cell number to be even");
+      tail = UNKNOWN;
+      break;
+    }
+    if (celtoodeep(depth + n)) {
+      tail = UNKNOWN;
+      break;
+    }
+    l = next;
   }
-  Value cdr = celdupdepth(Celarea[l + 1], depth);
-  Value car = celdupdepth(Celarea[l], depth);
-  // a part that could not be copied fails the whole copy, so that no value
-  // is ever a list cut short
-  bool failed = (islist(Celarea[l + 1]) && cdr == UNKNOWN) ||
-                (islist(Celarea[l]) && car == UNKNOWN);
-  if (failed) {
-    celrelease(car);
-    celrelease(cdr);
-    return UNKNOWN;
+  while (n > 0) {
+    int32_t at = spine[base + --n];
+    spinetop = base + n;  // a copy of the car may use the rest
+    Value car = celdupdepth(Celarea[at], depth + n);
+    bool failed = (islist(Celarea[at + 1]) && tail == UNKNOWN) ||
+                  (islist(Celarea[at]) && car == UNKNOWN);
+    if (failed) {
+      celrelease(car);
+      celrelease(tail);
+      tail = UNKNOWN;
+      continue;
+    }
+    int16_t got = celcons(car, tail);
+    tail = got ? mkval(LIST, got) : UNKNOWN;
   }
-  int16_t n = celcons(car, cdr);
-  return n ? mkval(LIST, n) : UNKNOWN;
+  spinetop = base;
+  return tail;
 }
 
 bool celequaldepth(Value a, Value b, int depth) {
@@ -156,8 +207,18 @@ static bool celstale(int32_t p) {
   return true;
 }
 
+// a pair below W back in the free map
+static inline void celfreebit(int32_t p) {
+  uint64_t m = 1ull << (p & 63);
+  uint64_t *w = &freepairs.word[p >> 6];
+  if (*w & m) return;
+  if (!*w) freepairs.summary[p >> 12] |= 1ull << ((p >> 6) & 63);
+  *w |= m;
+  freepairs.count++;
+}
+
 // the pair the next-fit search gives, or 0
-static int32_t celnext() {
+static int32_t celsearch() {
   for (;;) {
     int32_t p = bmpnext(&freepairs, rover / 2 + 1);
     if (p < 0) p = bmpnext(&freepairs, 1);
@@ -166,23 +227,41 @@ static int32_t celnext() {
   }
 }
 
-int16_t celnew() {
+// Allocation mostly finds the pair right after the rover free, and then
+// that is the pair the search would give: it is tried first, inline.
+static inline int32_t celnext() {
+  int32_t q = (uint16_t)rover / 2 + 1;  // the rover is never negative
+  if (q < freepairs.nbits && ((freepairs.word[q >> 6] >> (q & 63)) & 1) &&
+      valtag(Celarea[2 * q]) == EMPTY)
+    return q;
+  return celsearch();
+}
+
+// the next pair taken out of the free map, or 0 after the report
+static inline int16_t celtake() {
   int32_t p = celnext();
   if (!p) {
     errshow("celnew", "空がない", "no space");
     return 0;
   }
-  bmpclr(&freepairs, p);
+  // the bit is set: it was just found
+  uint64_t *w = &freepairs.word[p >> 6];
+  *w &= ~(1ull << (p & 63));
+  if (!*w) freepairs.summary[p >> 12] &= ~(1ull << ((p >> 6) & 63));
+  freepairs.count--;
   rover = (int16_t)(p * 2);
   return rover;
 }
 
-int16_t celskip() {
+int16_t celnew() { return celtake(); }
+
+static inline int16_t celpass() {
   int32_t p = celnext();
   if (!p) return 0;
   rover = (int16_t)(p * 2);
   return rover;
 }
+
 
 // the first pair of the free run that starts at s and is not stale, or the
 // pair in use that ends it
@@ -227,7 +306,7 @@ int16_t celvec(int16_t n) {
 }
 
 int16_t celcons(Value car, Value cdr) {
-  int16_t l = celnew();
+  int16_t l = celtake();
   if (!l) {
     // the values were handed over and cannot be stored: release them,
     // leaving pair 0 untouched
@@ -259,17 +338,19 @@ void celfree(Value *slot) {
 // Along the cdr chain this walks instead of recursing, so a long list costs
 // no stack; each word is cleared before what it held is released, so even a
 // structure made circular through locations is released once and ends.
-void celdel(int32_t loc) {
+static inline void celdelin(int32_t loc) {
   while (loc >= 2 && loc < Celwords) {
-    bool pair = !(loc & 1);
-    Value cdr = EMPTY;
-    if (pair) {
-      cdr = Celarea[loc + 1];
-      Celarea[loc + 1] = 0;
+    Value *w = &Celarea[loc];
+    if (loc & 1) {  // a lone word
+      Value car = *w;
+      *w = 0;
+      celrelease(car);
+      return;
     }
-    Value car = Celarea[loc];
-    Celarea[loc] = 0;
-    if (pair) bmpset(&freepairs, loc / 2);
+    Value cdr = w[1], car = w[0];
+    w[1] = 0;
+    w[0] = 0;
+    celfreebit(loc / 2);
     celrelease(car);
     if (!islist(cdr)) {
       celrelease(cdr);
@@ -278,6 +359,8 @@ void celdel(int32_t loc) {
     loc = locof(cdr);
   }
 }
+
+void celdel(int32_t loc) { celdelin(loc); }
 
 int16_t celcpy(int32_t loc) {
   if (loc & 1) {
@@ -292,7 +375,7 @@ int16_t celcpy(int32_t loc) {
   return islist(v) ? (int16_t)locof(v) : 0;
 }
 
-Value celdup(Value v) { return celdupdepth(v, 0); }
+Value celdupowned(Value v) { return celdupdepth(v, 0); }
 
 Value celrev(Value v) {
   if (!islist(v)) return celdup(v);
@@ -360,9 +443,10 @@ Value lstcons(Value car, Value cdr) {
   return l ? mkval(LIST, l) : UNKNOWN;
 }
 
-Value *lstpush(Value v, Value *slot) {
+// the push of lstpush, inline for the hand-over below
+static inline Value *lstpushin(Value v, Value *slot) {
   if (*slot == EMPTY) *slot = NIL;
-  int16_t l = celnew();
+  int16_t l = celtake();
   if (!l) {
     celrelease(v);
     return nullptr;
@@ -372,6 +456,24 @@ Value *lstpush(Value v, Value *slot) {
   *slot = mkval(LIST, l);
   return slot;
 }
+
+Value lsthand(Value v, Value *local, Value *temps) {
+  Value result;
+  int tag = valtag(v);
+  if (tag != SYMBOL && tag != STRING && tag != LIST && celpass()) result = v;
+  else result = lstpushin(v, local) ? celdup(v) : UNKNOWN;
+  if (islist(*local)) {
+    int32_t l = locof(*local);
+    *local = EMPTY;
+    celdelin(l);
+  } else if (*local != NIL) {
+    celfree(local);
+  }
+  if (!lstpushin(result, temps)) result = UNKNOWN;
+  return result;
+}
+
+Value *lstpush(Value v, Value *slot) { return lstpushin(v, slot); }
 
 int16_t lstlen(Value v) {
   int32_t n = 0;
@@ -469,17 +571,33 @@ Value *lstlevset(Value level, Value *slot) {
     *slot = next;
     celrelease(e);
   }
-  Value entry = lstcons(level, NIL);
-  if (entry == UNKNOWN || !lstpush(entry, slot)) return celscratch();
-  return lstcdrptr(*lstcarptr(*slot));
+  // the new entry (level . nil) pushed on the front, as lstcons and
+  // lstpush would, without their calls: a level owns nothing
+  int16_t at = celtake();
+  if (!at) return celscratch();
+  Celarea[at] = level;
+  Celarea[at + 1] = NIL;
+  if (!lstpushin(mkval(LIST, at), slot)) return celscratch();
+  return &Celarea[at + 1];
+}
+
+int celrealtext(double x, char *buf, int size) {
+  // std::to_chars with a precision is printf's conversion without its
+  // parsing of a format and its locale: %.10g, in lower case
+  std::to_chars_result r = std::to_chars(buf, buf + size - 1, x, std::chars_format::general, 10);
+  if (r.ec != std::errc()) return snprintf(buf, (size_t)size, "%.10G", x);
+  *r.ptr = 0;
+  for (char *c = buf; c < r.ptr; c++)
+    if (*c >= 'a' && *c <= 'z') *c = (char)(*c - 'a' + 'A');
+  return (int)(r.ptr - buf);
 }
 
 Value celfromreal(double x) {
   double ax = fabs(x);
   if (fmod(ax, 1.0) != 0.0 || ax >= (double)130000000.0f || x != x) {
     char buf[64];
-    snprintf(buf, sizeof buf, "%.10G", x);
-    return mkval(STRING, nstmake(buf));
+    int n = celrealtext(x, buf, sizeof buf);
+    return mkval(STRING, nstmakelen(buf, n));
   }
   return mknum((int32_t)x);
 }
@@ -511,7 +629,17 @@ double celtextreal(const uint8_t *text, int32_t len) {
     }
   }
   buf[i] = 0;
-  return strtod(buf + start, nullptr);
+  return celnumreal(buf + start, buf + i);
+}
+
+double celnumreal(const char *first, const char *last) {
+  // std::from_chars reads what strtod reads, correctly rounded alike, except
+  // a leading plus; out of range it leaves the value to strtod
+  const char *p = *first == '+' ? first + 1 : first;
+  double x;
+  std::from_chars_result r = std::from_chars(p, last, x, std::chars_format::general);
+  if (r.ec == std::errc() && r.ptr == last) return x;
+  return strtod(first, nullptr);
 }
 
 double celtoreal(Value v) {

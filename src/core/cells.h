@@ -17,9 +17,6 @@ Value *celword(int32_t loc);  // word loc, 0 <= loc < W (caller checks)
 
 // allocation and release
 int16_t celnew();
-// moves the rover exactly as celnew would, without taking the pair: the
-// same as a pair taken and given back at once; 0 when none is free
-int16_t celskip();
 // where the next-fit search goes on: the pair handed out (or skipped) last
 int16_t celrover();
 int16_t celsnew(int16_t n);
@@ -30,7 +27,12 @@ void celdel(int32_t loc);
 
 // copying
 int16_t celcpy(int32_t loc);
-Value celdup(Value v);
+// a value that owns nothing is its own copy: that case is inline
+Value celdupowned(Value v);
+inline Value celdup(Value v) {
+  int t = valtag(v);
+  return (t == SYMBOL || t == STRING || t == LIST) ? celdupowned(v) : v;
+}
 Value celrev(Value v);
 
 // list access. The car and cdr words are reached on every step of every
@@ -55,6 +57,12 @@ Value *lstnthptr(int16_t n, Value v);
 Value lstnth(int16_t n, Value v);
 Value lstcons(Value car, Value cdr);
 Value *lstpush(Value v, Value *slot);  // nullptr when no pair was free (v is then released)
+// An evaluation's hand-over: v is registered among the local temporaries,
+// a copy of it is made, the temporaries are released and the copy is
+// registered in temps and returned (UNKNOWN when no pair was free). A value
+// that owns nothing needs neither copy nor release: its registration is a
+// pair taken and given back, done to the allocator without touching it.
+Value lsthand(Value v, Value *local, Value *temps);
 int16_t lstlen(Value v);
 inline bool lstp(Value v) { return islist(v); }
 
@@ -72,6 +80,36 @@ void lstdel(Value key, Value *slot);
 Value *lstlevptr(Value level, Value list);
 Value *lstlevset(Value level, Value *slot);
 
+// The searches above for a key that owns nothing (a NUMBER), inline for the
+// lookups of every evaluation step: the data word of the first entry whose
+// key is the same whole word (Level false) or, in a binding list, at most
+// the level (Level true), or nullptr when there is none. They only read;
+// at a location out of order, or a list longer than a few entries, they
+// give up with *odd set, and the caller takes the general routine, which
+// reports and bounds the walk as it always did.
+enum { LSTQUICKSTEPS = 64 };
+inline bool lstquickpair(Value v, int32_t *l) {
+  *l = val16(v);
+  return (uint32_t)*l < (uint32_t)Celwords && !(*l & 1);
+}
+template <bool Level>
+inline Value *lstquick(Value key, Value list, bool *odd) {
+  for (int n = 0; n < LSTQUICKSTEPS; n++) {
+    if (!islist(list)) return nullptr;
+    int32_t l, m;
+    if (!lstquickpair(list, &l)) break;
+    Value e = Celarea[l];
+    if (islist(e)) {
+      if (!lstquickpair(e, &m)) break;
+      Value k = Celarea[m];
+      if (Level ? k <= key : k == key) return &Celarea[m + 1];
+    }
+    list = Celarea[l + 1];
+  }
+  *odd = true;
+  return nullptr;
+}
+
 // reals
 Value celfromreal(double x);
 double celtoreal(Value v);
@@ -79,6 +117,11 @@ double celtoreal(Value v);
 // reads it; EMPTY, NIL and UNKNOWN stand for an argument not given.
 inline bool celhasreal(Value v) { return valtag(v) >= TRUE && valtag(v) <= 14; }
 double celtextreal(const uint8_t *text, int32_t len);  // "%lG" reading of a text
+// the conversions under them: a real as "%.10G" writes it into buf (NUL
+// ended, its length returned), and a number already scanned, [first, last)
+// holding sign, digits, point and exponent only, as strtod reads it
+int celrealtext(double x, char *buf, int size);
+double celnumreal(const char *first, const char *last);
 
 // diagnostics
 void celdmp(Value v);

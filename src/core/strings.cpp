@@ -11,9 +11,11 @@
 #include "bitmap.h"
 #include "report.h"
 
+int16_t Nsize;      // N, string numbers
+int16_t *Nsttags;   // a word for other modules per number, cleared with its text
+
 namespace {
 
-int16_t Nsize;      // N, string numbers
 int32_t Esize;      // E, bytes in each half
 int32_t Csize;      // C, the change offset (E - 512; may be negative)
 uint32_t *ptab;     // entry n: record position, or ESTNONE
@@ -31,7 +33,6 @@ bool garbage;
 // before the copy)
 EstPos was0 = ESTNONE;
 Bitmap freenums;    // bit n: entry n (1..N-1) is empty
-int16_t *tags;      // a word for other modules per number, cleared with its text
 uint8_t getsbuf[65536];
 
 const char JUNDEF[] = "文字列未定義";
@@ -65,7 +66,7 @@ EstPos nstbegin(int32_t len, int16_t *num) {
     n = 0;
     if (ptab[0] != ESTNONE) garbage = true;
     ptab[0] = ESTNONE;
-    tags[0] = 0;
+    Nsttags[0] = 0;
     if (nstroom(1)) {
       ptab[0] = nextpt;
       nextpt = estenc(nextpt, 0);
@@ -76,7 +77,7 @@ EstPos nstbegin(int32_t len, int16_t *num) {
   if (ptab[n] != ESTNONE) garbage = true;  // number 0 taken again
   if (n == 0) was0 = ptab[0];
   ptab[n] = nextpt;
-  tags[n] = 0;
+  Nsttags[n] = 0;
   if (n != 0) bmpclr(&freenums, n);
   EstPos text = estenc(nextpt, len);
   nextpt = text + (EstPos)len;
@@ -144,10 +145,10 @@ int32_t estreclen(EstPos rec) {
 
 int nstini(int16_t n, int16_t e, int16_t c) {
   ptab = (uint32_t *)areanew(n, 4, sizeof(uint32_t));
-  tags = (int16_t *)areanew(n, 2, sizeof(int16_t));
+  Nsttags = (int16_t *)areanew(n, 2, sizeof(int16_t));
   area1 = (uint8_t *)areanew(e, 1, 1);
   area2 = (uint8_t *)areanew(e, 1, 1);
-  if (!ptab || !tags || !area1 || !area2) {
+  if (!ptab || !Nsttags || !area1 || !area2) {
     nstend();
     return -1;
   }
@@ -169,8 +170,8 @@ void nstend() {
   free(area2);
   free(area1);
   free(ptab);
-  free(tags);
-  tags = nullptr;
+  free(Nsttags);
+  Nsttags = nullptr;
   area1 = area2 = nullptr;
   ptab = nullptr;
   Nsize = 0;
@@ -217,21 +218,19 @@ bool nstroom(int64_t size) {
 
 EstPos nstnext() { return nextpt; }
 
-int16_t nsttag(int16_t s) { return (s >= 0 && s < Nsize) ? tags[s] : 0; }
-
 void nstsettag(int16_t s, int16_t v) {
-  if (s >= 0 && s < Nsize && ptab[s] != ESTNONE) tags[s] = v;
+  if (s >= 0 && s < Nsize && ptab[s] != ESTNONE) Nsttags[s] = v;
 }
 
 void nstcleartags() {
-  for (int32_t i = 0; i < Nsize; i++) tags[i] = 0;
+  for (int32_t i = 0; i < Nsize; i++) Nsttags[i] = 0;
 }
 
 void nstsetentry(int16_t s, EstPos rec, EstPos next) {
   if (s < 0 || s >= Nsize) return;
   if (ptab[s] != ESTNONE) garbage = true;
   ptab[s] = rec;
-  tags[s] = 0;
+  Nsttags[s] = 0;
   if (s != 0) bmpclr(&freenums, s);
   nextpt = next;
 }
@@ -498,6 +497,6 @@ void nstfree(int16_t s) {
   if (s < 0 || s >= Nsize) return;
   if (ptab[s] != ESTNONE) garbage = true;
   ptab[s] = ESTNONE;
-  tags[s] = 0;
+  Nsttags[s] = 0;
   if (s != 0) bmpset(&freenums, s);
 }

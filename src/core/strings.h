@@ -60,7 +60,10 @@ void nstdmpa();
 
 // A word kept for another module with each number (the symbol table keeps
 // the slot of a name there); it reads 0 again whenever the text changes.
-int16_t nsttag(int16_t s);
+// The symbol lookup of every evaluation step reads it, so it is inline.
+extern int16_t Nsize;
+extern int16_t *Nsttags;
+inline int16_t nsttag(int16_t s) { return (s >= 0 && s < Nsize) ? Nsttags[s] : 0; }
 void nstsettag(int16_t s, int16_t v);
 void nstcleartags();
 

@@ -13,9 +13,10 @@ Value Keyval, Keycls, Keydef, Keystd, Keymcr, Keylam, Keymth;
 StdFunc Basfunc[BASMAX];
 int16_t Bascount = 0;
 
-namespace {
-HashSlot *table;  // H + 1 slots; slot 0 is the overflow slot
+HashSlot *Hshtable;  // H + 1 slots; slot 0 is the overflow slot
 int16_t Hsize;
+
+namespace {
 int16_t used;
 }  // namespace
 
@@ -32,8 +33,8 @@ void hshkeys() {
 int hshini(int16_t h) {
   // a slot is a 16-bit name and a 32-bit list: six bytes in the block
   if (h < 1) return -1;
-  table = (HashSlot *)areanew(h + 1, 6, sizeof(HashSlot));
-  if (!table) return -1;
+  Hshtable = (HashSlot *)areanew(h + 1, 6, sizeof(HashSlot));
+  if (!Hshtable) return -1;
   Hsize = h;
   used = 0;
   nstcleartags();  // slots remembered for another table mean nothing here
@@ -41,14 +42,14 @@ int hshini(int16_t h) {
 }
 
 void hshend() {
-  free(table);
-  table = nullptr;
+  free(Hshtable);
+  Hshtable = nullptr;
   Hsize = 0;
 }
 
 int16_t hshsize() { return Hsize; }
 int16_t hshfrees() { return (int16_t)(Hsize - used); }
-HashSlot *hshslot(int16_t i) { return &table[i]; }
+HashSlot *hshslot(int16_t i) { return &Hshtable[i]; }
 
 int16_t hshkey(int16_t s) {
   static const int positions[4] = {0, 1, 4, 11};
@@ -68,8 +69,8 @@ static int32_t hshprobe(int16_t s) {
   if (known > 0 && known <= Hsize) return known;
   int32_t i = hshkey(s);
   for (int32_t probes = 0; probes < Hsize; probes++) {
-    if (table[i].name == 0) return -i;
-    if (nsteq(table[i].name, s)) {
+    if (Hshtable[i].name == 0) return -i;
+    if (nsteq(Hshtable[i].name, s)) {
       nstsettag(s, (int16_t)i);
       return i;
     }
@@ -89,7 +90,7 @@ int16_t hshval(int16_t s) {
   if (i < 0) {
     int16_t copy = nstdup(s);
     if (copy == 0) return 0;  // the string area is full: the overflow slot
-    table[-i].name = copy;
+    Hshtable[-i].name = copy;
     used++;
     nstsettag(s, (int16_t)-i);
     return (int16_t)-i;
@@ -100,12 +101,11 @@ int16_t hshval(int16_t s) {
 
 Value hshget(int16_t s) {
   int16_t i = hshfind(s);
-  if (!i || table[i].deflist == EMPTY) return NIL;
-  return table[i].deflist;
+  if (!i || Hshtable[i].deflist == EMPTY) return NIL;
+  return Hshtable[i].deflist;
 }
 
-Value *hshdefptr(int16_t s) { return &table[hshval(s)].deflist; }
-
+Value *hshdefptr(int16_t s) { return &Hshtable[hshval(s)].deflist; }
 
 void basstd(const char *name, StdFunc handler) {
   if (Bascount >= BASMAX) {

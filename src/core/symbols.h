@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "strings.h"
 #include "value.h"
 
 struct HashSlot {
@@ -25,6 +26,14 @@ int16_t hshval(int16_t s);
 Value hshget(int16_t s);
 Value *hshdefptr(int16_t s);
 HashSlot *hshslot(int16_t i);
+// The definition list of a name whose slot its string number remembers, or
+// nullptr: then hshget or hshdefptr finds it. Inline for every lookup.
+extern HashSlot *Hshtable;
+extern int16_t Hsize;
+inline Value *hshquick(int16_t s) {
+  int32_t known = nsttag(s);
+  return (known > 0 && known <= Hsize) ? &Hshtable[known].deflist : nullptr;
+}
 
 // the builtin handler: unevaluated arguments, the caller's temporaries
 typedef Value (*StdFunc)(Value args, Value *temps);

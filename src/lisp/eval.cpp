@@ -7,6 +7,7 @@
 #include "../core/interrupt.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../core/symbols.h"
 #include "printer.h"
 
 int32_t Evaldepth = 0;
@@ -35,8 +36,20 @@ Value evalsymbol(Value form) {
   return v;
 }
 
+// the def data of a name: inline through the slot its string number
+// remembers, by the general routines when that is not known or a location
+// on the way is out of order
+Value evaldefs(int16_t name) {
+  if (const Value *d = hshquick(name)) {
+    bool odd = false;
+    const Value *w = lstquick<false>(Keydef, *d, &odd);
+    if (!odd) return w ? *w : UNKNOWN;
+  }
+  return lstget(Keydef, hshget(name));
+}
+
 Value evalcall(Value head, Value args, Value *local) {
-  Value defs = lstget(Keydef, hshget(val16(head)));
+  Value defs = evaldefs(val16(head));
   if (!islist(defs)) return Evalmsg(head, NIL, args, local);
   Value def = *lstcarptr(defs);
   Value kind = islist(def) ? *lstcarptr(def) : UNKNOWN;
@@ -109,12 +122,24 @@ Value evalbody(Value body, Value *temps) {
 }
 
 Value *evalvar(int16_t name) {
+  if (const Value *d = hshquick(name)) {
+    bool odd = false;
+    const Value *b = lstquick<false>(Keyval, *d, &odd);
+    if (!odd && !b) return nullptr;
+    Value *w = odd ? nullptr : lstquick<true>(mknum(Lsplev), *b, &odd);
+    if (!odd) return w;
+  }
   Value bindings = lstget(Keyval, hshget(name));
   return lstlevptr(mknum(Lsplev), bindings);
 }
 
 void evalbind(Value name, int16_t level, Value v) {
-  Value *bindings = lstslot(Keyval, hshdefptr(val16(name)));
+  Value *bindings = nullptr;
+  if (Value *d = hshquick(val16(name))) {
+    bool odd = false;
+    bindings = lstquick<false>(Keyval, *d, &odd);
+  }
+  if (!bindings) bindings = lstslot(Keyval, hshdefptr(val16(name)));
   Value *slot = lstlevset(mknum(level), bindings);
   celfree(slot);
   *slot = v;
@@ -140,17 +165,7 @@ Value eval(Value form, Value *temps) {
       v = celdup(form);
       break;
   }
-  // The value is registered among the local temporaries, copied out, and
-  // released with them. A value that owns nothing needs neither copy nor
-  // release: its registration is only a pair taken and given back, which
-  // celskip does to the allocator without touching the pair. When no pair
-  // is left to register a value, it is released and the result is UNKNOWN.
-  Value result;
-  int tag = valtag(v);
-  if (tag != SYMBOL && tag != STRING && tag != LIST && celskip()) result = v;
-  else result = lstpush(v, &local) ? celdup(v) : UNKNOWN;
-  celfree(&local);
-  if (!lstpush(result, temps)) result = UNKNOWN;
+  Value result = lsthand(v, &local, temps);
   Evaldepth--;
   return result;
 }

@@ -21,6 +21,10 @@ EXCLUDED_WHY_INTERRUPT = "an interrupt whose moment depends on timing"
 EXCLUDED_CASES = {
     "tt/system/leaks.tt/a loop over every builtin leaves the free counts unchanged":
         "calls every builtin, the clock's among them, and takes seconds",
+    "tt/subprog/man.tt/a topic not found, text before the first topic, a missing manual":
+        "the report names the directories of the build that runs it",
+    "tt/subprog/man.tt/a missing manual is said once, with the places looked at":
+        "the report names the directories of the build that runs it",
 }
 EXCLUDED_NAME_PARTS = {
     "time": "reads the clock",

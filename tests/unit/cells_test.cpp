@@ -251,6 +251,65 @@ TEST_F(CellArea, CopyOwnsNewTextsAndReleasesExactly) {
   EXPECT_EQ(counts(), start);
 }
 
+// The copy walks a list's spine first and takes the pairs afterwards; what
+// it takes must be what copying one pair at a time takes: each pair's cdr
+// copied, then its car, then its own pair. The reference here does exactly
+// that, on the same structure built in the same fresh area, with a few
+// pairs released in the middle so that the rover skips around.
+Value pairwise(Value v) {
+  if (isname(v)) return mkval(valtag(v), nstdup(val16(v)));
+  if (!islist(v)) return v;
+  Value cdr = pairwise(*lstcdrptr(v));
+  Value car = pairwise(*lstcarptr(v));
+  return lstcons(car, cdr);
+}
+
+TEST_F(CellArea, CopyTakesThePairsOfAPairByPairCopy) {
+  auto build = [&] {
+    Value gap1 = list({mknum(1), mknum(2), mknum(3)});
+    Value v = list({sym("a"), list({str("b"), list({mknum(4), sym("c")}), dotted(sym("d"), str("e"))}),
+                    mknum(5), list({}), TRUE});
+    Value gap2 = list({mknum(6), mknum(7)});
+    Value tail = list({list({list({sym("f")})}), mknum(8)});
+    celfree(&gap1);
+    Value all = lstcons(v, lstcons(tail, NIL));
+    celfree(&gap2);
+    return all;
+  };
+  auto words = [] {
+    std::vector<Value> w(celword(0), celword(0) + celwords());
+    return w;
+  };
+  pairs(200);
+  Value orig = build();
+  Value fast = celdup(orig);
+  std::vector<Value> got = words();
+  string gotshape = shape(fast);
+  pairs(200);
+  Value again = build();
+  Value slow = pairwise(again);
+  EXPECT_EQ(fast, slow);
+  EXPECT_EQ(gotshape, shape(slow));
+  EXPECT_EQ(got, words());
+  EXPECT_EQ(reports(), "");
+}
+
+// A cdr chain made circular through a location is no list: its copy is
+// refused once the chain is longer than the area has pairs, and nothing of
+// the partial copy is kept.
+TEST_F(CellArea, CopyOfACircularChainIsRefused) {
+  Value v = list({sym("x"), mknum(1), mknum(2)});
+  Counts built = counts();
+  Value *last = lstcdrptr(*lstcdrptr(*lstcdrptr(v)));
+  *last = v;  // the last cdr leads back to the front
+  Value copy = celdup(v);
+  EXPECT_EQ(copy, UNKNOWN);
+  EXPECT_NE(reports().find(report("celcpy", "no space")), string::npos);
+  EXPECT_EQ(counts(), built);
+  *last = NIL;
+  celfree(&v);
+}
+
 TEST_F(CellArea, CopyOfAnOddLocationIsRefused) {
   Value v = list({mknum(1)});
   EXPECT_EQ(celcpy(3), 0);
@@ -669,6 +728,36 @@ TEST_F(CellArea, ValuesReadAsReals) {
   Value l = list({mknum(4)});
   EXPECT_EQ(celtoreal(l), 0.0);
   EXPECT_EQ(reports(), "");
+}
+
+// The conversions under reals must give what "%.10G" and strtod give, to
+// the last digit and bit, where those are hardest: rounding at the tenth
+// digit, the edges of the range, subnormals, NaN and the infinities, and
+// texts that overflow or underflow (those the fast reading leaves to strtod).
+TEST(RealConversions, TrickyValuesAsTheCLibrary) {
+  const double reals[] = {
+      9999999999.5,   99999999995.0,   0.99999999995, 1.00000000005,  0.00001234567891,
+      123456789.05,   5e-324,          -5e-324,       2.2250738585072014e-308,
+      1.7976931348623157e308, -1.7976931348623157e308, 1e-5, 1e-4, 1e10, 1e9,
+      123456.78905,   -0.0,            std::nan(""),  -std::nan(""),  HUGE_VAL,
+      0.1 + 0.2,      1.0 / 3.0,       2.0 / 3.0,     3.141592653589793, 1e21,
+  };
+  for (double x : reals) {
+    char fast[64], slow[64];
+    celrealtext(x, fast, sizeof fast);
+    std::snprintf(slow, sizeof slow, "%.10G", x);
+    EXPECT_STREQ(fast, slow) << "real " << x;
+  }
+  const char *texts[] = {
+      "1e400",  "-1e400", "1e-400", "4.9406564584124654e-324", "2.4703282292062328e-324",
+      "+.5",    "-0",     "+0",     "9007199254740993",        "0.1000000000000000055511151231257827",
+      "5.",     ".5",     "1E+308", "1.7976931348623159e308",  "00000000000000000000000001",
+      "123456789012345678901234567890e-20",
+  };
+  for (const char *t : texts) {
+    double fast = celnumreal(t, t + std::strlen(t)), slow = std::strtod(t, nullptr);
+    EXPECT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << "text " << t;
+  }
 }
 
 // ---------------------------------------------------------------- dumps
