@@ -28,9 +28,6 @@ inline Value number(double x) {
   return celfromreal(x);
 }
 
-inline Value first(Value args) { return islist(args) ? *lstcarptr(args) : NIL; }
-inline Value after(Value args) { return islist(args) ? *lstcdrptr(args) : NIL; }
-
 // the value of the first argument expression (NIL when there is none)
 inline double realarg(Value args, Value *temps) { return real(eval(first(args), temps)); }
 

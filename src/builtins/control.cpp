@@ -8,10 +8,6 @@
 
 namespace {
 
-// argument lists are walked as lists: a dotted tail supplies nothing
-inline Value first(Value args) { return islist(args) ? *lstcarptr(args) : NIL; }
-inline Value after(Value args) { return islist(args) ? *lstcdrptr(args) : NIL; }
-
 Value symerror(const char *routine) {
   errshow(routine, "変数名がシンボルでない", "must be symbol");
   return UNKNOWN;

@@ -5,7 +5,14 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "../core/cells.h"
 #include "../core/value.h"
+
+// Argument lists are walked as lists, a dotted tail supplying nothing: the
+// first element and what follows it, NIL for an atom
+inline Value first(Value list) { return islist(list) ? *lstcarptr(list) : NIL; }
+inline Value after(Value list) { return islist(list) ? *lstcdrptr(list) : NIL; }
+inline bool isnumber(Value v) { return valtag(v) == NUMBER; }
 
 // the argument expression at position i (from 0), NIL when there is none
 Value basarg(Value args, int i);

@@ -16,10 +16,6 @@ Value Syminit = EMPTY;
 
 namespace {
 
-// argument lists are walked as lists: a dotted tail supplies nothing
-inline Value first(Value list) { return islist(list) ? *lstcarptr(list) : NIL; }
-inline Value after(Value list) { return islist(list) ? *lstcdrptr(list) : NIL; }
-
 // a list reached through locations may be circular: no walk takes more
 // steps than the area has pairs
 inline int32_t maxsteps() { return celwords() / 2; }
@@ -32,14 +28,6 @@ Value report(const char *routine, const char *japanese, const char *english) {
 // The value is registered among the temporaries, so that it goes when the
 // evaluation ends; false when no pair was left for that (v is then gone).
 bool keep(Value v, Value *temps) { return lstpush(v, temps) != nullptr; }
-
-// The LOC of a word of the area; UNKNOWN for a pointer outside it (the
-// scratch word a location error hands out).
-Value wordloc(const Value *w) {
-  const Value *base = celword(0);
-  if (!w || w < base || w >= base + celwords()) return UNKNOWN;
-  return mkval(LOC, (int32_t)(w - base));
-}
 
 // The class records of a name, newest first: UNKNOWN when the name never
 // had a record, NIL when cutclass took them all.

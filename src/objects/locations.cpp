@@ -6,8 +6,6 @@
 #include "../lisp/eval.h"
 #include "objects.h"
 
-namespace {
-
 // The LOC of a word of the area. A pointer outside it (the scratch word a
 // location error hands out) yields UNKNOWN: the error is already reported,
 // and no location may lead outside the area.
@@ -16,6 +14,8 @@ Value wordloc(const Value *w) {
   if (!w || w < base || w >= base + celwords()) return UNKNOWN;
   return mkval(LOC, (int32_t)(w - base));
 }
+
+namespace {
 
 // A resolved place. The name it came from is kept: evaluating a further
 // argument may rebind that name lower down, which releases the binding pair

@@ -8,6 +8,9 @@ extern Value Syminit;  // the symbol init, sent to every new instance
 
 // makes the symbol init and installs the message dispatch as eval's hook
 void objini();
+// the LOC of a word of the cell area; UNKNOWN for a pointer outside it (the
+// scratch word a location error hands out)
+Value wordloc(const Value *w);
 // a message: the method of cls (a class name), else of the class of the
 // instance the first argument designates
 Value evalmsg(Value selector, Value cls, Value args, Value *temps);

@@ -39,8 +39,6 @@ int16_t modeaccess(const char *mode) {
   return 0;
 }
 
-inline bool isnumber(Value v) { return valtag(v) == NUMBER; }
-
 // the handle a value names, or the default when it is no NUMBER
 inline int16_t handleof(Value v, int16_t dflt) { return isnumber(v) ? val16(v) : dflt; }
 

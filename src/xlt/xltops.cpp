@@ -14,8 +14,6 @@
 
 namespace {
 
-inline bool isnumber(Value v) { return valtag(v) == NUMBER; }
-
 Value few(const char *routine) {
   errshow(routine, "引数が足りない", "too few patameters");
   return UNKNOWN;
