@@ -66,7 +66,8 @@ inline Value lspdropx(Value, Value *) {
   return lstcons(mknum(1), lstcons(mkval(STRING, nstmake("two")), NIL));
 }
 
-// A program line and the printed value of its last form, for leak tests.
+// A program line and the printed value of its last form: the row of the
+// tables of cases.
 struct LeakCase {
   const char *text;
   const char *result;
