@@ -3,6 +3,7 @@
 #include "host/console.h"
 
 #include "core/interrupt.h"
+#include "core/sjis.h"
 #include "core/strings.h"
 #include "host/complete.h"
 #include "host/history.h"
@@ -46,8 +47,8 @@ void convopen() {
   static bool opened;
   if (opened) return;
   opened = true;
-  Toutf8 = iconv_open("UTF-8", "CP932");
-  Tosjis = iconv_open("CP932", "UTF-8");
+  Toutf8 = sjistoutf8();
+  Tosjis = sjisfromutf8();
 }
 
 // Converts as much as fits; a byte iconv refuses (not a character of the
