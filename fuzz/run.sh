@@ -18,10 +18,11 @@ tool=$b/fuzz/tav_fuzzseed
 "$tool" lines "$b/seeds/lines" "$root/tests/transcripts" "$root/doc/TAV.DOC" || exit 1
 "$tool" records "$b/seeds/records" "$root/tests/transcripts" || exit 1
 "$tool" xlt "$b/seeds/xlt" "$root/tests/golden/xlt" || exit 1
+"$tool" manual "$b/seeds/manual" "$root/doc/TAV.DOC" || exit 1
 "$tool" dict "$b/tav.dict" "$root/src/main/table.cpp" "$root/fuzz/specials.dict" || exit 1
 
 # target:seeds; a later target is one more line here
-targets="reader:lines interp:lines records:records xlt:xlt"
+targets="reader:lines interp:lines records:records xlt:xlt console:lines manual:manual"
 
 # leaks are checked by libFuzzer itself after each input that allocates
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}

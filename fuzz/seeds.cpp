@@ -5,6 +5,7 @@
 //   tav_fuzzseed records OUTDIR TRANSCRIPTDIR          counted-text file seeds
 //   tav_fuzzseed dict    OUT TABLE SPECIALS            the dictionary
 //   tav_fuzzseed xlt     OUTDIR GOLDENDIR              XLT pair seeds
+//   tav_fuzzseed manual  OUTDIR MANUAL                 manual viewer seeds
 //
 // A lines seed is the console input of one transcript case (its "> " lines
 // and "stdin:" bytes, escapes decoded) or the files a case creates; every
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -161,6 +163,37 @@ int records(const fs::path &out, const fs::path &transcripts) {
   return n > 0 ? 0 : 1;
 }
 
+// A manual seed, in the manual target's layout: the choice byte, the two
+// marks, a topic of the manual, a window of the manual around it (within
+// the fuzzers' 4096 bytes) and answers that page on and then quit.
+int manual(const fs::path &out, const fs::path &doc) {
+  std::ifstream in(doc, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> seeds;
+  size_t at = 0;
+  for (int k = 0; (at = all.find("\n.", at)) != std::string::npos; k++) {
+    size_t start = at + 2, end = all.find('\n', start);
+    if (end == std::string::npos) break;
+    std::string topic = all.substr(start + 1, std::min<size_t>(end - start - 1, 30));
+    size_t from = start > 300 ? start - 300 : 0;
+    std::string window = all.substr(from, 3000);
+    std::string seed;
+    seed += (char)(k % 2);  // exact topics and searches by turns
+    seed += ".;";
+    seed += (char)topic.size();
+    seed += topic;
+    seed += (char)(window.size() & 0xff);
+    seed += (char)(window.size() >> 8);
+    seed += window;
+    seed += "\n\n.\n";
+    seeds.push_back(seed);
+    at = end;
+  }
+  int n = writeall(out, "man", seeds);
+  std::cout << "manual: " << n << " seeds\n";
+  return n > 0 ? 0 : 1;
+}
+
 // An XLT pair as puts under the root and under its first child make it:
 // node records in the order put, each sibling list linked in key order,
 // the side entry of each parent on the node put last under it.
@@ -297,7 +330,8 @@ int main(int argc, char **argv) {
   if (argc == 4 && !strcmp(argv[1], "records")) return records(argv[2], argv[3]);
   if (argc == 4 && !strcmp(argv[1], "xlt")) return xlt(argv[2], argv[3]);
   if (argc == 5 && !strcmp(argv[1], "dict")) return dict(argv[2], argv[3], argv[4]);
+  if (argc == 4 && !strcmp(argv[1], "manual")) return manual(argv[2], argv[3]);
   std::cerr << "usage: tav_fuzzseed lines OUTDIR TRANSCRIPTS MANUAL | records OUTDIR TRANSCRIPTS | "
-               "dict OUT TABLE SPECIALS | xlt OUTDIR GOLDEN\n";
+               "dict OUT TABLE SPECIALS | xlt OUTDIR GOLDEN | manual OUTDIR MANUAL\n";
   return 2;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "../core/cells.h"
 #include "../core/files.h"
@@ -36,11 +37,13 @@ constexpr long DEFZONE = 9 * 3600;
 
 bool zoneset() { return getenv("TZ") != nullptr; }
 
+// false for a time the calendar cannot take, as the C library says
 bool calendar(time_t t, struct tm *out) {
   if (zoneset()) {
     tzset();
     return localtime_r(&t, out) != nullptr;
   }
+  if (t > std::numeric_limits<time_t>::max() - DEFZONE) return false;
   time_t shifted = t + DEFZONE;
   return gmtime_r(&shifted, out) != nullptr;
 }
@@ -152,8 +155,10 @@ Value lsptimef(Value args, Value *temps) {
   if (!isname(v[0])) return UNKNOWN;
   char text[256];
   basnametext(v[0], text, sizeof text);
-  long t = 0;
-  if (sscanf(text, "%ld", &t) != 1) t = 0;
+  // strtol, unlike sscanf, is defined for a number too large: it clamps
+  char *end;
+  long t = strtol(text, &end, 10);
+  if (end == text) t = 0;
   struct tm c;
   if (!calendar((time_t)t, &c) && !calendar(0, &c)) return UNKNOWN;
   char buf[64];

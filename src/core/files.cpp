@@ -2,6 +2,8 @@
 // so a caller that goes on writes to standard output.
 #include "files.h"
 
+#include <fcntl.h>
+
 #include "report.h"
 
 LftStd Lftstd;
@@ -51,3 +53,9 @@ bool lftcut(int16_t handle) {
 }
 
 FileSlot *lftslot(int16_t handle) { return &table[handle]; }
+
+int fileopen(const char *path, int flags) {
+  int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}

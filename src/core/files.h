@@ -30,3 +30,8 @@ FILE *lftget(int16_t handle, int16_t access);
 // check) or the flush of the close failed.
 bool lftcut(int16_t handle);
 FileSlot *lftslot(int16_t handle);
+
+// Opens a file, device or FIFO without waiting: a FIFO that nobody reads
+// fails with ENXIO at once instead of blocking the open. The descriptor
+// is blocking again once open; -1 with errno when it can't be opened.
+int fileopen(const char *path, int flags);

@@ -2,6 +2,7 @@
 #include "interrupt.h"
 
 volatile sig_atomic_t Intflag = 0;
+volatile sig_atomic_t Intend = 0;
 #ifdef TAV_INERT
 void (*Intstep)() = nullptr;
 #endif

@@ -5,6 +5,12 @@
 #include <csignal>
 
 extern volatile sig_atomic_t Intflag;
+// Why the interpreter must end rather than go back to the prompt: 0 not,
+// else the signal that ends it (SIGTERM, SIGHUP, SIGQUIT; SIGPIPE when the
+// console's output has gone), or INTOUTPUT when that output cannot be
+// written. It raises Intflag too, so that the evaluation stops at once.
+extern volatile sig_atomic_t Intend;
+enum { INTOUTPUT = -1 };
 
 // thrown where the flag is seen; caught by the console loop, which abandons
 // the evaluation in progress and shows the prompt again

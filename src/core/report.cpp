@@ -65,10 +65,46 @@ const char *msgsjis(const char *utf8) {
   return msgspill;
 }
 
-static void errwrite(const char *routine, const char *text) {
+// A loop that fails the same way for ever would bury the terminal under
+// one report: after REPEATSHOWN identical reports in a row the further ones
+// are only counted, and errsettle writes their number.
+enum { REPEATSHOWN = 20 };
+char lastline[700];
+int32_t repeats;   // identical reports in a row, the last one included
+int64_t unshown;   // of those, the ones counted and not written
+
+static void errline(const char *line) {
   FILE *f = Errstream ? Errstream : stderr;
-  fprintf(f, "\n<<%s() %s>>\n", routine, text);
+  fputs(line, f);
   fflush(f);
+}
+
+static void errwrite(const char *routine, const char *text) {
+  char line[sizeof lastline];
+  snprintf(line, sizeof line, "\n<<%s() %s>>\n", routine, text);
+  if (repeats > 0 && strcmp(line, lastline) == 0) {
+    if (++repeats > REPEATSHOWN) {
+      unshown++;
+      return;
+    }
+  } else {
+    errsettle();
+    memcpy(lastline, line, sizeof line);
+    repeats = 1;
+  }
+  errline(line);
+}
+
+void errsettle() {
+  if (unshown > 0) {
+    char line[200];
+    snprintf(line, sizeof line, Errmid == 0 ? msgsjis("\n<<…直前の報告が更に %lld 回繰り返された>>\n")
+                                            : "\n<<... the last report repeated %lld times>>\n",
+             (long long)unshown);
+    errline(line);
+  }
+  unshown = 0;
+  repeats = 0;
 }
 
 void errshow(const char *routine, const char *japanese, const char *english) {

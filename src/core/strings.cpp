@@ -28,6 +28,9 @@ int16_t rover;      // the number handed out last
 // a record has become garbage since the last compaction: without one, a
 // compaction would copy every live text to gain nothing
 bool garbage;
+// NEXT POINT right after the last compaction: the bytes in use it copied
+EstPos compacted;
+uint32_t compactions;  // how many have run
 // the record number 0 held before the creation under way took it again:
 // a creation copying from number 0 into number 0 reads its source there
 // (the record stays in place until the next compaction, which cannot come
@@ -160,6 +163,7 @@ int nstini(int16_t n, int16_t e, int16_t c) {
   changept = Csize;
   rover = 0;
   garbage = false;
+  compacted = 0;
   bmpinit(&freenums, n);
   for (int i = 1; i < n; i++) bmpset(&freenums, i);
   return 0;
@@ -189,6 +193,7 @@ int16_t estfrees() {
 
 void estchg() {
   garbage = false;
+  compactions++;
   EstPos target = curbase == 0 ? (EstPos)Esize : 0;
   EstPos d = target;
   for (int32_t i = 0; i < Nsize; i++) {
@@ -201,7 +206,10 @@ void estchg() {
   curbase = target;
   changept = (int64_t)target + Csize;
   nextpt = d;
+  compacted = d;
 }
+
+uint32_t estcompactions() { return compactions; }
 
 // the compaction a creation asks for, run only when it can gain room
 static void estgain() {
@@ -242,7 +250,12 @@ int16_t nstnew() {
     return 0;
   }
   rover = (int16_t)i;
-  if ((int64_t)nextpt >= changept) estgain();
+  // When the texts in use fill most of a half, a compaction leaves NEXT POINT
+  // at or near the change point: the next one waits until at least half as
+  // many bytes as it copied have been appended since (a record that does not
+  // fit compacts at once, in nstroom), so that no pattern of creations
+  // compacts the whole area at each one.
+  if ((int64_t)nextpt >= changept && (nextpt - compacted) * 2 >= compacted - curbase) estgain();
   return (int16_t)i;
 }
 

@@ -18,6 +18,7 @@ int16_t nstsize();
 int16_t nstfrees();
 int16_t nstrover();  // the number handed out last
 void estchg();
+uint32_t estcompactions();  // compactions run since start-up (a measure for tests)
 
 // counted-text records
 EstPos estenc(EstPos at, int32_t len);             // writes the prefix, returns the byte after it

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "../core/files.h"
 #include "../core/report.h"
 #include "clock.h"
 #include "smf.h"
@@ -191,7 +192,10 @@ void mpuend() {
     close(mpu.fd);
   }
   if (mpu.filepath[0]) {
-    FILE *f = fopen(mpu.filepath, "wb");
+    // a FIFO nobody reads is not waited for
+    int fd = fileopen(mpu.filepath, O_WRONLY | O_CREAT | O_TRUNC);
+    FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f && fd >= 0) close(fd);
     bool ok = f && smfwrite(&mpu.rec, f);
     if (f && fclose(f) != 0) ok = false;
     if (!f)

@@ -2,9 +2,61 @@
 // failures as return values instead of jumping out of the caller.
 #include "png.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "../core/files.h"
+
+namespace {
+
+bool pngstdio(png_image *img, FILE *f, const uint8_t *pixels, const uint8_t *map) {
+  bool ok = png_image_write_to_stdio(img, f, 0, pixels, img->width, map) != 0;
+  return fflush(f) == 0 && ok;
+}
+
+// A FIFO or device is written in place, opened without waiting for a
+// reader; a file is written whole beside itself and then put in its
+// place, so a write that fails (a full disk, a file-size limit) leaves the
+// old picture, never a picture cut short.
+bool pngput(const char *path, png_image *img, const uint8_t *pixels, const uint8_t *map) {
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    int fd = fileopen(path, O_WRONLY);
+    FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f) {
+      if (fd >= 0) close(fd);
+      return false;
+    }
+    bool ok = pngstdio(img, f, pixels, map);
+    return fclose(f) == 0 && ok;
+  }
+  char tmp[4096];
+  if (snprintf(tmp, sizeof tmp, "%s.XXXXXX", path) >= (int)sizeof tmp) return false;
+  int fd = mkstemp(tmp);
+  if (fd < 0) return false;
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  FILE *f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    unlink(tmp);
+    return false;
+  }
+  bool ok = pngstdio(img, f, pixels, map);
+  if (fclose(f) != 0) ok = false;
+  if (ok && rename(tmp, path) == 0) return true;
+  unlink(tmp);
+  return false;
+}
+
+}  // namespace
 
 bool pngsave(const char *path, const uint8_t *pixels, int w, int h, const uint32_t *palette,
              int colours) {
@@ -22,7 +74,7 @@ bool pngsave(const char *path, const uint8_t *pixels, int w, int h, const uint32
     map[i * 3 + 1] = (uint8_t)(palette[i] >> 8);
     map[i * 3 + 2] = (uint8_t)palette[i];
   }
-  bool ok = png_image_write_to_file(&img, path, 0, pixels, w, map) != 0;
+  bool ok = pngput(path, &img, pixels, map);
   png_image_free(&img);
   return ok;
 }

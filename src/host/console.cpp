@@ -2,6 +2,7 @@
 // outside, console lines through the line editor when a person types them.
 #include "host/console.h"
 
+#include "core/files.h"
 #include "core/interrupt.h"
 #include "core/sjis.h"
 #include "core/strings.h"
@@ -52,8 +53,11 @@ void convopen() {
 }
 
 // Converts as much as fits; a byte iconv refuses (not a character of the
-// source code, or one the target has no place for) is copied as it is.
-size_t convert(iconv_t cd, const char *in, size_t n, char *out, size_t outsize) {
+// source code, or one the target has no place for) is copied as it is. With
+// tail given, a character left unfinished at the end is not converted: its
+// bytes are counted there, to be converted with the bytes that follow.
+size_t convert(iconv_t cd, const char *in, size_t n, char *out, size_t outsize,
+               size_t *tail = nullptr) {
   size_t o = 0;
   while (n > 0 && o < outsize) {
     if (cd != NOCONV) {
@@ -67,6 +71,10 @@ size_t convert(iconv_t cd, const char *in, size_t n, char *out, size_t outsize) 
       n = il;
       if (r != static_cast<size_t>(-1) || e == E2BIG) break;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (e == EINVAL && tail) {
+        *tail = n;
+        return o;
+      }
       if (o >= outsize) break;
     }
     out[o++] = *in++;
@@ -75,7 +83,6 @@ size_t convert(iconv_t cd, const char *in, size_t n, char *out, size_t outsize) 
   return o;
 }
 
-bool sjislead(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
 
 // Bytes that are not UTF-8 travel through the line editor as U+DC80 to
 // U+DCFF and come out as the same bytes again.
@@ -142,6 +149,9 @@ struct OutCk {
   int pend;
 };
 
+// the first error met writing standard output through Conout (0: none)
+int Outerr;
+
 constexpr int OUTMAX = 8;
 OutCk Outck[OUTMAX];
 // the records of Conout, Conerr and Conrep, which follow the console mode
@@ -164,34 +174,33 @@ int writeall(int fd, const char *p, size_t n) {
   return 0;
 }
 
-// Length of the part of buf made of whole characters; a lead byte at the
-// very end is left over.
-size_t wholechars(const char *buf, size_t n) {
-  size_t i = 0;
-  while (i < n) {
-    if (sjislead(static_cast<unsigned char>(buf[i]))) {
-      if (i + 1 == n) break;
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  return i;
-}
-
 constexpr size_t OUTCHUNK = 1024;
 
-// Converts and writes whole characters in chunks; no character grows
-// beyond three bytes, so each chunk fits its output buffer.
-int convwrite(int fd, const char *p, size_t n) {
-  char out[OUTCHUNK * 3 + 3];
+// Converts and writes in chunks, each converted as one text with what the
+// last one left unfinished: the bytes come out as the whole text converted
+// at once would, however they were cut. No character grows beyond three
+// bytes, so each chunk fits its output buffer. A lead byte left over at the
+// end waits in pend for the next write.
+int convwrite(OutCk *c, const char *p, size_t n) {
+  char chunk[OUTCHUNK + 1];
+  char out[sizeof chunk * 3];
+  size_t k = 0;
+  if (c->pend >= 0) chunk[k++] = static_cast<char>(c->pend);
+  c->pend = -1;
   while (n > 0) {
-    size_t k = n <= OUTCHUNK ? n : wholechars(p, OUTCHUNK + 1);
-    size_t o = convert(Toutf8, p, k, out, sizeof out);
-    if (writeall(fd, out, o) < 0) return -1;
-    p += k;
-    n -= k;
+    size_t take = n < sizeof chunk - k ? n : sizeof chunk - k;
+    memcpy(chunk + k, p, take);
+    k += take;
+    p += take;
+    n -= take;
+    size_t tail = 0;
+    size_t o = convert(Toutf8, chunk, k, out, sizeof out, &tail);
+    if (writeall(c->fd, out, o) < 0) return -1;
+    if (tail > 1) tail = 0;  // no Shift-JIS character is unfinished past one byte
+    if (tail == 1) chunk[0] = chunk[k - 1];
+    k = tail;
   }
+  if (k == 1) c->pend = static_cast<unsigned char>(chunk[0]);
   return 0;
 }
 
@@ -203,24 +212,24 @@ int outpending(OutCk *c) {
   return writeall(c->fd, &b, 1);
 }
 
+// Standard output that cannot be written ends the interpreter, as it ends
+// cat: the evaluation stops at once. A reader that has gone ends it quietly.
+ssize_t outfailed(OutCk *c) {
+  if (c == Outcon[0] && Outerr == 0) {
+    Outerr = errno ? errno : EIO;
+    if (!Intend) Intend = Outerr == EPIPE ? SIGPIPE : INTOUTPUT;
+    Intflag = 1;
+  }
+  return -1;
+}
+
 ssize_t outwrite(void *cookie, const char *buf, size_t size) {
   OutCk *c = static_cast<OutCk *>(cookie);
   if (!c->conv) {
-    if (outpending(c) < 0 || writeall(c->fd, buf, size) < 0) return -1;
+    if (outpending(c) < 0 || writeall(c->fd, buf, size) < 0) return outfailed(c);
     return static_cast<ssize_t>(size);
   }
-  const char *p = buf;
-  size_t n = size;
-  if (c->pend >= 0 && n > 0) {
-    char pair[2] = {static_cast<char>(c->pend), buf[0]};
-    c->pend = -1;
-    if (convwrite(c->fd, pair, 2) < 0) return -1;
-    ++p;
-    --n;
-  }
-  size_t whole = wholechars(p, n);
-  if (convwrite(c->fd, p, whole) < 0) return -1;
-  if (whole < n) c->pend = static_cast<unsigned char>(p[whole]);
+  if (convwrite(c, buf, size) < 0) return outfailed(c);
   return static_cast<ssize_t>(size);
 }
 
@@ -269,6 +278,8 @@ struct InCk {
   bool conv;
   bool edit;  // lines come from the line editor
   bool intr;  // the last read gave up on the interrupt flag
+  bool noread;  // the descriptor was opened for writing only
+  int err;      // the error of the last read that failed (0: none)
   int fd;
   char stage[STAGE];
   size_t head, tail;
@@ -305,10 +316,17 @@ bool waitinput(InCk *c) {
 // One read(2) that gives up on the interrupt flag: bytes, 0 at the end, -1.
 ssize_t readwait(InCk *c, void *buf, size_t n) {
   for (;;) {
+    if (c->noread) {  // a poll on it might never say so
+      c->err = errno = EBADF;
+      return -1;
+    }
     if (!waitinput(c)) return -1;
     ssize_t r = read(c->fd, buf, n);
     if (r >= 0) return r;
-    if (errno != EINTR && errno != EAGAIN) return -1;
+    if (errno != EINTR && errno != EAGAIN) {
+      c->err = errno;
+      return -1;
+    }
   }
 }
 
@@ -394,6 +412,7 @@ int inclose(void *cookie) {
 
 void inreset(InCk *c) {
   c->intr = false;
+  c->err = 0;
   c->head = c->tail = 0;
   c->ncarry = 0;
   c->wl = nullptr;
@@ -412,6 +431,8 @@ FILE *inopen(InCk *c, int fd, bool conv, bool edit) {
   c->conv = conv;
   c->edit = edit;
   c->fd = fd;
+  int fl = fcntl(fd, F_GETFL);
+  c->noread = fl >= 0 && (fl & O_ACCMODE) == O_WRONLY;
   inreset(c);
   cookie_io_functions_t io = {inread, nullptr, nullptr, inclose};
   FILE *fp = fopencookie(c, "r", io);
@@ -853,10 +874,22 @@ int modeasked(const char *v) {
   return -1;
 }
 
-FILE *plainopen(const char *env, const char *mode, const char *fallmode) {
+// The device or file an environment variable names, opened so that the
+// open cannot wait for ever (a FIFO nobody reads); one that cannot be opened
+// is reported once, and /dev/null stands in for it.
+FILE *plainopen(const char *env, int flags, const char *mode, const char *fallmode) {
   const char *name = getenv(env);
-  FILE *fp = name && *name ? fopen(name, mode) : nullptr;
-  return fp ? fp : fopen("/dev/null", fallmode);
+  if (!name || !*name) return fopen("/dev/null", fallmode);
+  int fd = fileopen(name, flags);
+  FILE *fp = nullptr;
+  if (fd >= 0) {
+    fp = fdopen(fd, mode);
+    if (!fp) close(fd);
+  }
+  if (fp) return fp;
+  fprintf(stderr, "tav: %s=%s can't be opened (%s); /dev/null stands in for it\n", env, name,
+          strerror(errno));
+  return fopen("/dev/null", fallmode);
 }
 
 // Makes the streams still missing; those that exist take the new mode.
@@ -882,8 +915,8 @@ void makestreams() {
     *Outfile[k] = outopen(c, k == 0 ? 1 : 2, conv, buffering);
     if (*Outfile[k]) Outcon[k] = c;
   }
-  if (!Conaux) Conaux = plainopen("TAV_AUX", "r+b", "r+b");
-  if (!Conprn) Conprn = plainopen("TAV_PRN", "ab", "wb");
+  if (!Conaux) Conaux = plainopen("TAV_AUX", O_RDWR, "r+b", "r+b");
+  if (!Conprn) Conprn = plainopen("TAV_PRN", O_WRONLY | O_CREAT | O_APPEND, "ab", "wb");
 }
 
 }  // namespace
@@ -964,6 +997,10 @@ void conmore(FILE *fp) {
 }
 
 bool coninterrupted() { return Conin && Conin->intr; }
+
+int conreaderr() { return Conin ? Conin->err : 0; }
+
+int conouterr() { return Outerr; }
 
 void conclear() {
   if (!Coninp) return;

@@ -48,6 +48,14 @@ void conmore(FILE *fp);
 // Coninp then reports an error. conclear makes the stream readable again.
 bool coninterrupted();
 void conclear();
+// The error of the last console read that failed (standard input a
+// directory, or open for writing only), 0 when none did; such a read
+// counts as the end of the input.
+int conreaderr();
+// The first error met writing standard output (0: none). It raises the
+// interrupt flag with Intend set, so the interpreter ends: quietly for a
+// broken pipe (SIGPIPE), with a report for any other error (INTOUTPUT).
+int conouterr();
 
 // Opens a source file as DOS text mode did: a CR LF pair reads as one LF and
 // a 0x1A byte ends the file. The name is tried as given and, when no such

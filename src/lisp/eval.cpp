@@ -12,6 +12,7 @@
 #include "printer.h"
 
 int32_t Evaldepth = 0;
+int32_t Evalmaxdepth = EVALMAXDEPTH;
 Value (*Evalmsg)(Value selector, Value cls, Value args, Value *temps) = nullptr;
 
 namespace {
@@ -144,7 +145,7 @@ void evalbind(Value name, int16_t level, Value v) {
 
 Value eval(Value form, Value *temps) {
   intpoll();
-  if (Evaldepth >= EVALMAXDEPTH) {
+  if (Evaldepth >= Evalmaxdepth) {
     errshow("eval", "評価が深すぎる", "evaluation too deep");
     return UNKNOWN;
   }

@@ -41,6 +41,8 @@ void evalbind(Value name, int16_t level, Value v);
 Value *evalvar(int16_t name);
 
 // the nesting of eval is bounded so that a runaway recursion is reported,
-// not a crash; the top level resets it after an interrupt
+// not a crash; the top level resets it after an interrupt. The bound is
+// lowered at start-up when the interpreter must run on a small stack.
 enum { EVALMAXDEPTH = 20000 };
 extern int32_t Evaldepth;
+extern int32_t Evalmaxdepth;

@@ -1,11 +1,14 @@
 // printer.cpp - the printed form, the indented form and the text form, and
 // the dumps. Walks are bounded by the size of the area, so a structure made
 // circular through locations ends its printing instead of recursing without end.
+// Structure shared through locations can still print for ages: each value
+// printed asks for the interrupt, as each evaluation step does.
 #include "printer.h"
 
 #include <cstring>
 
 #include "../core/cells.h"
+#include "../core/interrupt.h"
 #include "../core/report.h"
 #include "../core/strings.h"
 #include "../core/symbols.h"
@@ -38,6 +41,7 @@ void lstprtdepth(FILE *f, int32_t loc, int32_t depth) {
 }
 
 void prtdepth(FILE *f, Value v, int32_t depth) {
+  intpoll();
   if (depth > celwords() / 2 + 1) return;
   switch (valtag(v)) {
     case EMPTY:

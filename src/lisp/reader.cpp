@@ -16,6 +16,7 @@
 
 FILE *curin = nullptr;
 FILE *curout = nullptr;
+int32_t Decmaxdepth = DECMAXDEPTH;
 
 namespace {
 
@@ -109,6 +110,50 @@ Value decdotted(char **pos, int16_t *depth, Value first, const char *routine,
   celfree(&first);
   celfree(&cdr);
   return NIL;
+}
+
+// How deep dec and deccdr have gone into the expression being read, and
+// whether that expression has been refused as too deep (reported once).
+int32_t Declevel;
+bool Decrefused;
+
+struct DecNest {
+  DecNest() { Declevel++; }
+  ~DecNest() { Declevel--; }  // also when an interrupt unwinds the read
+};
+
+// Skips input without recursion: open 0 skips one datum, open 1 the rest of
+// a list and its closing parenthesis.
+void decskipdeep(char **pos, int32_t open) {
+  for (;;) {
+    decskip(pos);
+    char *end;
+    int cls = dectok(*pos, &end);
+    if (cls == DEND) {
+      if (!decmore(pos)) return;
+      continue;
+    }
+    if (cls == DCLOSE && open == 0) return;  // it closes an outer list
+    if (cls == DSTRING) {
+      char *p = end;
+      while (*p && *p != '"') p += (*p == '&' && p[1]) ? 2 : 1;
+      end = *p ? p + 1 : p;
+    }
+    *pos = end;
+    if (cls == DOPEN) open++;
+    if (cls == DCLOSE) open--;
+    if (open == 0 && cls != DQUOTE) return;
+  }
+}
+
+// true when the read has gone as deep as it may: the part is skipped
+bool dectoodeep(char **pos, int32_t open) {
+  if (Declevel < Decmaxdepth) return false;
+  if (!Decrefused)
+    errshow("dec", "読み込む式の入れ子が深すぎる", "expression nested too deep to read");
+  Decrefused = true;
+  decskipdeep(pos, open);
+  return true;
 }
 
 const char JDECEND[] = "'.'後のＣＤＲ部が終わらない";
@@ -234,6 +279,8 @@ void decskip(char **pos) {
 }
 
 Value dec(char **pos, int16_t *depth) {
+  if (*depth == 0) Decrefused = false;
+  DecNest nest;
   decskip(pos);
   char *end;
   int cls = dectok(*pos, &end);
@@ -245,6 +292,7 @@ Value dec(char **pos, int16_t *depth) {
     if (!decmore(pos)) return EOL;
     cls = dectok(*pos, &end);
   }
+  if (dectoodeep(pos, 0)) return NIL;
   (*depth)++;
   Value v = decbody(pos, depth, cls, end);
   (*depth)--;
@@ -252,9 +300,11 @@ Value dec(char **pos, int16_t *depth) {
 }
 
 Value deccdr(char **pos, int16_t *depth) {
+  DecNest nest;
   char *end;
   decskip(pos);
   if (dectok(*pos, &end) == DEND && !decmore(pos)) return NIL;
+  if (dectoodeep(pos, 1)) return NIL;
   if (dectok(*pos, &end) == DCLOSE) {
     *pos = end;
     return NIL;

@@ -14,6 +14,13 @@ extern FILE *curout;  // the log stream, or nullptr
 // and read as an empty line.
 enum { DECMAX = 65536, DECLINE = DECMAX + 1 };
 
+// The reader's nesting (lists, quotes and the elements of one list) is
+// bounded like eval's; deeper input is reported and skipped to the end of
+// the expression. No structure of the cell area can be nested deeper than
+// its pairs, so the bound refuses only input that could never be built.
+enum { DECMAXDEPTH = 10000 };
+extern int32_t Decmaxdepth;
+
 char *decread(char *buffer);
 Value dec(char **pos, int16_t *depth);
 Value deccdr(char **pos, int16_t *depth);

@@ -4,6 +4,7 @@
 #include "inter.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -112,6 +113,51 @@ int areafail(const char *japanese, const char *english) {
 
 void onsigint(int) { Intflag = 1; }
 
+// SIGTERM, SIGHUP and SIGQUIT end the interpreter through its shutdown,
+// which restores the terminal and writes out every stream. A second one
+// while that has not happened yet ends the process at once.
+#ifndef TAV_INERT
+void onsigend(int sig) {
+  if (Intend) _exit(128 + sig);
+  Intend = sig;
+  Intflag = 1;
+}
+#endif
+
+// the fuzzing build leaves these signals to the fuzzer
+void endarm() {
+#ifndef TAV_INERT
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onsigend;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGQUIT, &sa, nullptr);
+#endif
+}
+
+// the exit code of an interpreter ended by Intend; reported once here
+int16_t endcode(int16_t code) {
+  if (Intend == INTOUTPUT) {
+    fprintf(Errstream, "tav: can't write standard output: %s\n", strerror(conouterr()));
+    fflush(Errstream);
+    return code > 0 ? code : 1;
+  }
+  return Intend > 0 ? (int16_t)(128 + Intend) : code;
+}
+
+// A console read that failed counts as the end of the input, after one line
+// naming the error; true when the console's input has ended either way.
+bool coninputended() {
+  FILE *in = Lftstd.stream[INP];
+  if (!in) return true;
+  if (feof(in)) return true;
+  if (!ferror(in) || !conreaderr()) return false;
+  fprintf(Errstream, "tav: can't read standard input: %s\n", strerror(conreaderr()));
+  fflush(Errstream);
+  return true;
+}
 void intarm() {
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
@@ -122,6 +168,7 @@ void intarm() {
 }
 
 void interprompt() {
+  errsettle();
   Value *w = evalvar(Promptname);
   if (!w || !isname(*w)) return;
   int16_t s = val16(*w);
@@ -156,8 +203,9 @@ void interglobals() {
   basval("e", v);
   celfree(&v);
   celfree(&temps);
-  nstfree(basval("#cfi", NIL));
-  nstfree(basval("#cfo", NIL));
+  // the string numbers of #cfi and #cfo are kept, like those of the others
+  basval("#cfi", NIL);
+  basval("#cfo", NIL);
   v = mkval(STRING, nstmake("\n\033[7mTAV\033[0m "));
   Promptname = basval("#prompt", v);
   celfree(&v);
@@ -236,13 +284,14 @@ int16_t intersig(int sig) {
       sig = 0;
       curin = Lftstd.stream[INP];
       curout = lftslot(OUT)->stream;
-      while (Estate < 0) {
+      while (Estate < 0 && !Intend) {
         inter();
         // the console's own input has ended: nothing more will come
-        if (Estate == -2 && feof(Lftstd.stream[INP])) Estate = 0;
+        if (Estate == -2 && coninputended()) Estate = 0;
       }
       break;
     } catch (Interrupt &) {
+      if (Intend) break;
       sig = SIGINT;
       Evaldepth = 0;
       conclear();
@@ -255,13 +304,15 @@ namespace {
 // the end of every run: the devices closed, the areas released
 int16_t intershut() {
   signal(SIGINT, SIG_DFL);
+  errsettle();
   if (curout) fflush(curout);
+  Intflag = 0;  // a failed flush raises it: nothing is left to interrupt
   probe("exit");
   penend();
   timstop();
   prtclose();
   interend();
-  return Estate;
+  return endcode(Estate);
 }
 }  // namespace
 
@@ -279,13 +330,17 @@ int intermain(int argc, char **argv) {
   basall();
   interglobals();
   Estate = -1;
-  for (int i = 1; i < argc; i++) {
+  endarm();
+  for (int i = 1; i < argc && !Intend; i++) {
     if (argv[i][0] == '-') continue;
     FILE *f = srcopenarg(argv[i]);
     if (!f) continue;
     curin = f;
     curout = nullptr;
-    inter();
+    try {
+      inter();
+    } catch (Interrupt &) {  // only an ending signal raises it here
+    }
     fclose(f);
     if (Estate >= 0) break;  // the file said bye: no console at all
   }
@@ -293,6 +348,13 @@ int intermain(int argc, char **argv) {
 }
 
 namespace {
+void interruptsignals(sigset_t *set) {
+  sigemptyset(set);
+  sigaddset(set, SIGINT);
+  sigaddset(set, SIGTERM);
+  sigaddset(set, SIGHUP);
+  sigaddset(set, SIGQUIT);
+}
 
 // the message of a script that can't be opened, in the console's code
 int cantopen(const char *name) {
@@ -331,7 +393,10 @@ int interstep(const InterStep *s) {
   curout = nullptr;
   Evalin = s->kind == STEPEVAL ? f : nullptr;
   Evalout = lftslot(OUT)->stream;
-  inter();
+  try {
+    inter();
+  } catch (Interrupt &) {  // only an ending signal or failed output raises it here
+  }
   Evalin = nullptr;
   fflush(Evalout);
   inp->stream = keep;
@@ -347,8 +412,9 @@ int interscript(int argc, char **argv, const InterStep *steps, int nsteps) {
   basall();
   interglobals();
   Estate = -1;
+  endarm();
   int code = -1;
-  for (int i = 0; i < nsteps && Estate < 0 && code < 0; i++) code = interstep(&steps[i]);
+  for (int i = 0; i < nsteps && Estate < 0 && code < 0 && !Intend; i++) code = interstep(&steps[i]);
   int16_t e = intershut();
   if (code >= 0) return code;
   return e >= 0 ? e : 0;
@@ -369,8 +435,7 @@ int runone(RunArgs *r) {
 
 void *interthread(void *p) {
   sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
+  interruptsignals(&set);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   RunArgs *r = (RunArgs *)p;
   r->code = runone(r);
@@ -378,13 +443,34 @@ void *interthread(void *p) {
 }
 }  // namespace
 
+namespace {
+// Stack bytes one level of each nesting may take at most (measured with a
+// margin); on a small stack the bounds shrink to fit it.
+enum : size_t { EVALLEVELBYTES = 2048, DECLEVELBYTES = 512, STACKRESERVE = 256 * 1024 };
+
+void smallstack() {
+  struct rlimit rl;
+  size_t bytes = 8ul * 1024 * 1024;
+  if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) bytes = rl.rlim_cur;
+  bytes = bytes > 2 * STACKRESERVE ? bytes - STACKRESERVE : bytes / 2;
+  // the reader and eval never nest into each other: each may have it all
+  size_t e = bytes / EVALLEVELBYTES, d = bytes / DECLEVELBYTES;
+  if (e < (size_t)Evalmaxdepth) Evalmaxdepth = (int32_t)e;
+  if (d < (size_t)Decmaxdepth) Decmaxdepth = (int32_t)d;
+  fprintf(Errstream,
+          "tav: no room for the large stack; evaluation nests at most %d deep, reading %d\n",
+          (int)Evalmaxdepth, (int)Decmaxdepth);
+  fflush(Errstream);
+}
+}  // namespace
+
 int interrun(int argc, char **argv, const InterStep *steps, int nsteps) {
   enum : size_t { STACKBYTES = 1024ul * 1024 * 1024 };
   RunArgs r{argc, argv, steps, nsteps, 0};
-  // the interrupt goes to the interpreter's thread alone
+  // the interrupt and the ending signals go to the interpreter's thread
+  // alone, which is woken from its wait by them
   sigset_t set, old;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
+  interruptsignals(&set);
   pthread_sigmask(SIG_BLOCK, &set, &old);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -392,6 +478,7 @@ int interrun(int argc, char **argv, const InterStep *steps, int nsteps) {
   pthread_t t;
   if (pthread_create(&t, &attr, interthread, &r) != 0) {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    smallstack();
     r.code = runone(&r);  // no big stack to be had: run here
   } else {
     pthread_join(t, nullptr);

@@ -1,5 +1,10 @@
 // main.cpp - the program: the command line, the language, the console, then
 // the interpreter on its own large stack; exits with the code it ends with.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -64,6 +69,19 @@ int run(const Cmdline &c) {
     fputs(usage, stdout);
     return 0;
   }
+  // a closed standard descriptor would be taken by the next file opened
+  // (TAV_AUX, TAV_PRN), which would then receive the console's output
+  for (int fd = 0; fd < 3; fd++)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int n = open("/dev/null", O_RDWR);
+      if (n >= 0 && n != fd) {
+        dup2(n, fd);
+        close(n);
+      }
+    }
+  // past a file-size limit a write fails with EFBIG and is reported like
+  // any failed write, instead of the signal ending the interpreter
+  signal(SIGXFSZ, SIG_IGN);
   if (c.version) {
     printf("tav %s\n%s\n", TAV_VERSION, Tavversion);
     return 0;

@@ -30,10 +30,9 @@ __attribute__((noinline)) Value readfirst(int16_t s) {
   if (nstgcs(s, buf, STRSCRATCH) < 0) buf[0] = 0;
   char *pos = buf;
   int16_t depth = 0;
-  Value v = dec(&pos, &depth);
-  // a text holding no expression gives the reader's end-of-line marker,
-  // which is no value a program could hold
-  return v == EOL ? UNKNOWN : v;
+  // a text holding no expression gives the reader's end-of-line marker, as
+  // reading the text at the top level does
+  return dec(&pos, &depth);
 }
 
 __attribute__((noinline)) Value rendered(Value v) {

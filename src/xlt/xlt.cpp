@@ -15,6 +15,7 @@
 // the stream never holds bytes of its own.
 #include "xlt.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -218,6 +219,43 @@ void marksharing(int16_t x) {
   }
 }
 
+// Another process writing the same pair would lose the puts of both, so
+// each file of an open pair holds an exclusive advisory lock. Slots of this
+// interpreter on the same file share the lock of the first one.
+bool heldhere(FILE *f, int16_t except) {
+  for (int16_t i = 0; i < Xltcsz; i++) {
+    const XltSlot *o = &table[i];
+    if (i != except && o->inuse && (samefile(f, o->nodes) || samefile(f, o->texts))) return true;
+  }
+  return false;
+}
+
+bool lockpart(FILE *f, int16_t x) {
+  return heldhere(f, x) || flock(fileno(f), LOCK_EX | LOCK_NB) == 0;
+}
+
+// after a slot has closed, the slots still open on its files take the lock
+void relockall() {
+  for (int16_t i = 0; i < Xltcsz; i++)
+    if (table[i].inuse) {
+      flock(fileno(table[i].nodes), LOCK_EX | LOCK_NB);
+      flock(fileno(table[i].texts), LOCK_EX | LOCK_NB);
+    }
+}
+
+// the checks of an opened pair: two distinct files, no other process on them
+bool pairusable(XltSlot *s, int16_t x) {
+  if (samefile(s->nodes, s->texts)) {
+    errshow("xltopn", "ＸＬＴの二つのファイルが同じファイル", "XLT node and text files are one file");
+    return false;
+  }
+  if (!lockpart(s->nodes, x) || !lockpart(s->texts, x)) {
+    errshow("xltopn", "ＸＬＴファイルを他のプロセスが使用中", "XLT files in use by another process");
+    return false;
+  }
+  return true;
+}
+
 bool nametext(int16_t s, char *out) {
   int32_t len = nstlen(s);
   if (len >= XLTNAMEMAX) {
@@ -289,8 +327,9 @@ int16_t xltopn(int16_t name, int16_t second) {
   s.nodes = openpart(s.nodename, emptynode);
   if (!s.nodes) return -1;
   s.texts = openpart(s.textname, emptytext);
-  if (!s.texts) {
+  if (!s.texts || !pairusable(&s, x)) {
     fclose(s.nodes);
+    if (s.texts) fclose(s.texts);
     return -1;
   }
   s.inuse = 1;
@@ -308,6 +347,7 @@ int16_t xltcls(int16_t x) {
   fclose(s->nodes);
   fclose(s->texts);
   *s = XltSlot{};
+  relockall();
   return x;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "transcript.h"
@@ -47,6 +48,18 @@ bool writeFiles(const tt::Case &c, const std::string &dir, std::string &why) {
     return true;
 }
 
+// the devices of the case are character devices; otherwise why says which
+bool devicesThere(const tt::Case &c, std::string &why) {
+    for (const std::string &d : c.devices) {
+        struct stat st;
+        if (stat(d.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
+            why = d + " is not a character device on this machine; the case needs it";
+            return false;
+        }
+    }
+    return true;
+}
+
 // one case from start to its ok or FAIL line
 bool runOne(const std::string &tav, const std::string &file, const tt::Case &c) {
     std::string dir = makeCaseDir();
@@ -54,7 +67,7 @@ bool runOne(const std::string &tav, const std::string &file, const tt::Case &c) 
     bool passed = false;
     if (dir.empty()) {
         report = "  cannot create a temporary directory: " + std::string(std::strerror(errno)) + "\n";
-    } else if (std::string why; !writeFiles(c, dir, why)) {
+    } else if (std::string why; !devicesThere(c, why) || !writeFiles(c, dir, why)) {
         report = "  " + why + "\n";
     } else {
         tt::RunResult r = tt::runCase(tav, c, dir);

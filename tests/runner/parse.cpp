@@ -204,6 +204,11 @@ struct Parser {
             c.absents.push_back(std::move(f));
             return true;
         }
+        if (key == "device") {
+            if (value.empty() || value[0] != '/') return fail("device: needs an absolute path");
+            c.devices.push_back(value);
+            return true;
+        }
         if (key == "picture") {
             Picture pic;
             pic.line = lineNo();

@@ -74,6 +74,10 @@ struct Case {
     std::vector<FileBytes> expects;
     std::vector<FileBytes> absents;  // only path and line are used
     std::vector<Picture> pictures;
+    // character devices the case relies on (absolute paths), checked
+    // before it runs: a missing one fails the case instead of becoming a
+    // regular file that the interpreter creates outside the case directory
+    std::vector<std::string> devices;
 };
 
 struct ParseError {

@@ -176,6 +176,24 @@ TEST(ConsoleOut, AnySplitOfTheWrites) {
   }
 }
 
+// A byte that is not a character's start (0x84 0xE3 is no character, so
+// 0x84 stands alone) leaves the next lead byte free to pair with the byte
+// after it, as the conversion of the whole text pairs them; counting lead
+// and trail bytes alone would pair 0x84 with 0xE3 and miss the character.
+TEST(ConsoleOut, PiecesPairBytesAsTheWholeTextDoes) {
+  const string bytes = "\x84\xe3\x81" "a\x85\x40\x88\x9f\xfd\x81\x81";
+  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+    Pipe p;
+    FILE *fp = conopenout(p.w);
+    ASSERT_NE(fp, nullptr);
+    fwrite(bytes.data(), 1, cut, fp);
+    fwrite(bytes.data() + cut, 1, bytes.size() - cut, fp);
+    fclose(fp);
+    p.closew();
+    EXPECT_EQ(drain(p.r), toutf8(bytes)) << "split at " << cut;
+  }
+}
+
 TEST(ConsoleOut, LongTextInOneWrite) {
   string big;
   for (int i = 0; i < 3000; ++i) big += i % 3 ? "\x82\xa0" : "\xb1";  // chunk edges fall everywhere

@@ -43,12 +43,54 @@ TEST_F(StringsFull, NoCompactionWithoutGarbage) {
     ASSERT_NE(live.back(), 0);
     EXPECT_EQ(half(), packed) << "a packed half was copied again";
   }
-  // garbage makes the next compaction worth its while again
+  // garbage makes a compaction worth its while again once half as many
+  // bytes as it copies have been appended since the last one: 606 + 40
+  // bytes were copied or made, 101 became garbage; with 42 bytes appended,
+  // six records of 52 bytes make 354, past the 303 needed, so the seventh
+  // creation compacts
   nstfree(live.front());
   live.erase(live.begin());
   live.push_back(make("y"));
+  EXPECT_EQ(half(), packed);
+  int made = 0;
+  while (half() == packed && made < 8) {
+    live.push_back(make(std::string(50, 'z')));
+    ASSERT_NE(live.back(), 0);
+    made++;
+  }
   EXPECT_NE(half(), packed);
+  EXPECT_EQ(made, 7);
   for (int i = 0; i < 5; i++) EXPECT_EQ(text(live[(size_t)i]), std::string(100, (char)('b' + i)));
+  EXPECT_EQ(reports(), "");
+}
+
+// Texts in use filling most of a half, and a loop that makes and releases a
+// short text: compacting at each creation copied the whole area each time.
+// A compaction now waits until half as many bytes as it copied have been
+// appended, or until a record does not fit: about one for every 29 turns
+// (the 324 bytes left over, 11 at a turn). Whether a creation fails is not
+// changed by when compactions run.
+TEST_F(StringsFull, ANearlyFullAreaDoesNotCompactAtEachCreation) {
+  std::vector<int16_t> live;
+  for (int i = 0; i < 7; i++) live.push_back(make(std::string(98, (char)('a' + i))));  // 700 bytes
+  estchg();
+  const uint32_t before = estcompactions();
+  const int turns = 2000;
+  for (int i = 0; i < turns; i++) {
+    int16_t t = make("0123456789");
+    ASSERT_NE(t, 0);
+    nstfree(t);
+  }
+  const uint32_t ran = estcompactions() - before;
+  EXPECT_LE(ran, (uint32_t)(turns / 29 + 2));
+  EXPECT_GT(ran, 0u);
+  for (int i = 0; i < 7; i++) EXPECT_EQ(text(live[(size_t)i]), std::string(98, (char)('a' + i)));
+  // the room is what it was: 324 bytes fit beside the texts in use, 325 not
+  EXPECT_NE(make(std::string(322, 'r')), 0);
+  EXPECT_EQ(reports(), "");
+  nstfree(live.back());
+  live.pop_back();
+  EXPECT_EQ(estfrees(), 1024 - 6 * 100 - 324);
   EXPECT_EQ(reports(), "");
 }
 // With every number taken, creations share the overflow number 0, and a

@@ -1,6 +1,7 @@
 // fault_fulldisk_test.cpp - file writes that meet the end of the room: the
 // real program under a small file-size limit (the kernel refuses the bytes
-// past it, SIGXFSZ being ignored). The failing write is reported, what was
+// past it; the program ignores SIGXFSZ itself, the signal reaching it at
+// its default). The failing write is reported, what was
 // written before it is in the file byte for byte, the program keeps answering.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -68,7 +69,7 @@ Outcome runlimited(const std::string &dir, const std::string &input, rlim_t limi
   if (pid < 0) return {};
   if (pid == 0) {
     struct rlimit rl = {limit, limit};
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, SIG_DFL);  // the program must not die of it
     if (setrlimit(RLIMIT_FSIZE, &rl) != 0 || chdir(dir.c_str()) != 0) _exit(127);
     dup2(in[0], 0);
     dup2(out[1], 1);

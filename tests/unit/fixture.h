@@ -98,6 +98,7 @@ class Storage : public ::testing::Test {
     hshend();
     celend();
     nstend();
+    errsettle();  // a count of repeated reports belongs to this test alone
     Errstream = nullptr;
     Errmid = 0;
     fclose(errfile);
@@ -109,8 +110,10 @@ class Storage : public ::testing::Test {
     start(s);
   }
 
-  // The reports written since the last call.
+  // The reports written since the last call. Each call counts as the next
+  // prompt does: the count of repeated reports, if any, is written first.
   std::string reports() {
+    errsettle();
     std::string r = filefrom(errfile, seen);
     seen += (long)r.size();
     return r;

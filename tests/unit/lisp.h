@@ -125,6 +125,7 @@ class LispTest : public ::testing::Test {
     celend();
     nstend();
     Bascount = 0;
+    errsettle();  // a count of repeated reports belongs to this test alone
     Errstream = nullptr;
     Errmid = 0;
     Lsptrc = 0;
@@ -141,6 +142,7 @@ class LispTest : public ::testing::Test {
     snprintf(line, sizeof line, "%s", text);
     char *pos = line;
     std::string last;
+    errsettle();  // as the prompt before the line does
     while (*pos) {
       int16_t depth = 0;
       Value form = dec(&pos, &depth);
@@ -179,7 +181,10 @@ class LispTest : public ::testing::Test {
     EXPECT_EQ(nstfrees(), nums);
   }
 
-  std::string errors() { return alltext(errf); }
+  std::string errors() {
+    errsettle();
+    return alltext(errf);
+  }
   std::string output() { return alltext(outf); }
 
  private:

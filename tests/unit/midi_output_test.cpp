@@ -275,6 +275,10 @@ struct BadCase {
 // An output that can't be opened (a FIFO without a reader among them) is
 // reported once; then bytes are dropped and everything else goes on.
 TEST_F(MidiOutput, AnOutputThatCantBeOpened) {
+  // were /dev/full missing, the output would be created there as a file
+  struct stat full;
+  ASSERT_TRUE(stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode))
+      << "/dev/full is not a character device on this machine; this test needs it";
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(path("sub").c_str(), 0700), 0);
   const BadCase cases[] = {

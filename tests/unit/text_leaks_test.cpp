@@ -42,7 +42,7 @@ const Case stringforms[] = {
     {"(strtoe \"(a (b c) 25) d\")", "(a (b c) 25)"},
     {"(strtoe \"123\")", "123"},
     {"(strtoe x)", "unk"},
-    {"(strtoe \"\")", "unk"},
+    {"(strtoe \"\")", ""},  // the end-of-line value, printed as nothing
     {"(strfre x)", "\"(a s (1 0.25))\""},
     {"(strfre r)", "\"0.25\""},
     {"(strfre)", "unk"},

@@ -1,0 +1,378 @@
+#!/usr/bin/env python3
+# The interpreter under what its surroundings can do to it: standard input
+# it cannot read, standard output it cannot write, closed descriptors, FIFOs
+# nobody reads, file-size and address-space limits, a second process on a
+# tree pair, ending signals. Each case runs the real program in a scratch
+# directory of its own and names what went wrong.
+import os, pty, select, shutil, signal, stat, subprocess, sys, tempfile, termios, time
+import resource
+
+# process.py TAV [plain|sanitized] [part of a case name]
+TAV = os.path.abspath(sys.argv[1])
+SANITIZED = len(sys.argv) > 2 and sys.argv[2] == "sanitized"
+ONLY = sys.argv[3] if len(sys.argv) > 3 else ""
+PROMPT = b"\n\x1b[7mTAV\x1b[0m "
+failures = []
+CASES = []
+
+
+def case(fn):
+    CASES.append(fn)
+    return fn
+
+
+class Fail(Exception):
+    pass
+
+
+def check(cond, why):
+    if not cond:
+        raise Fail(why)
+
+
+def env(**extra):
+    e = dict(os.environ, TAV_CONSOLE="utf-8", LC_ALL="C.UTF-8", TAV_DISPLAY="none")
+    for k in ("TAV_AUX", "TAV_PRN", "TAV_SCREEN", "TAV_MIDI", "TAV_MIDI_FILE", "TZ"):
+        e.pop(k, None)
+    e["HOME"] = os.getcwd()
+    e.update(extra)
+    return e
+
+
+def run(text, stdin=None, stdout=subprocess.PIPE, timeout=20, args=(), pre=None, **extra):
+    """Runs tav on the input text (or the given stdin); (code, out, err)."""
+    p = subprocess.Popen([TAV] + list(args), stdin=subprocess.PIPE if stdin is None else stdin,
+                         stdout=stdout, stderr=subprocess.PIPE, env=env(**extra),
+                         preexec_fn=pre)
+    try:
+        out, err = p.communicate(text if stdin is None else None, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        raise Fail("still running after %d s" % timeout)
+    return p.returncode, out or b"", err
+
+
+def answers(out):
+    return out.split(PROMPT)[1:]
+
+
+def chardev(path):
+    check(os.path.exists(path) and stat.S_ISCHR(os.stat(path).st_mode),
+          "%s is not a character device; this test needs it" % path)
+
+
+def limit(resource_id, value):
+    def pre():
+        resource.setrlimit(resource_id, (value, value))
+    return pre
+
+
+# ---- standard input, output and the other descriptors ------------------------
+
+@case
+def stdin_a_directory_ends_as_the_end_of_input():
+    fd = os.open(".", os.O_RDONLY)
+    try:
+        code, out, err = run(None, stdin=fd, timeout=10)
+    finally:
+        os.close(fd)
+    check(code == 0, "exit code %d" % code)
+    check(len(out) < 100, "%d bytes of output: the prompt went on for ever" % len(out))
+    check(err.count(b"can't read standard input: Is a directory") == 1, "stderr %r" % err)
+
+
+@case
+def stdin_open_for_writing_only_ends_too():
+    fd = os.open("w.txt", os.O_WRONLY | os.O_CREAT, 0o600)
+    try:
+        code, out, err = run(None, stdin=fd, timeout=10)
+    finally:
+        os.close(fd)
+    check(code == 0 and len(out) < 100, "exit %d, %d bytes out" % (code, len(out)))
+    check(err.count(b"can't read standard input: Bad file descriptor") == 1, "stderr %r" % err)
+    check(os.path.getsize("w.txt") == 0, "the prompt was written into standard input")
+
+
+@case
+def a_closed_stdin_reads_as_empty():
+    code, out, err = run(None, stdin=subprocess.DEVNULL, pre=lambda: os.close(0), timeout=10)
+    check(code == 0 and err == b"", "exit %d, stderr %r" % (code, err))
+
+
+@case
+def stdout_that_cannot_be_written_is_reported_once():
+    chardev("/dev/full")
+    for text in (b"(print 1)\n", b"(loop (print 1))\n", b"(bye 0)\n(print 1)\n"):
+        with open("/dev/full", "wb") as full:
+            code, _, err = run(text, stdout=full, timeout=10)
+        check(code != 0, "%r: exit code 0" % text)
+        check(err.count(b"can't write standard output: No space left on device") == 1,
+              "%r: stderr %r" % (text, err))
+
+
+@case
+def a_broken_pipe_ends_quietly():
+    r, w = os.pipe()
+    os.close(r)
+    try:
+        code, _, err = run(b"(loop (print 1))\n", stdout=w, timeout=10)
+    finally:
+        os.close(w)
+    check(code == -signal.SIGPIPE, "exit %d" % code)
+    check(err == b"", "stderr %r" % err)
+
+
+@case
+def closed_standard_descriptors_are_not_taken_by_a_file():
+    # with fd 1 or 2 closed, TAV_AUX or TAV_PRN would open there and get
+    # the prompts and results, or the reports
+    for fd, text in ((1, b"(+ 1 2)\n"), (2, b"(1)\n")):
+        open("prn.txt", "wb").close()
+        open("aux.txt", "wb").close()
+        p = subprocess.Popen([TAV], stdin=subprocess.PIPE,
+                             env=env(TAV_AUX="aux.txt", TAV_PRN="prn.txt"),
+                             stdout=subprocess.DEVNULL if fd == 2 else None,
+                             stderr=subprocess.DEVNULL if fd == 1 else None,
+                             preexec_fn=lambda fd=fd: os.close(fd))
+        p.communicate(text, timeout=10)
+        check(p.returncode == 0, "fd %d closed: exit %d" % (fd, p.returncode))
+        for name in ("aux.txt", "prn.txt"):
+            got = open(name, "rb").read()
+            check(got == b"", "fd %d closed: %s received %r" % (fd, name, got))
+
+
+@case
+def a_missing_aux_file_is_reported_once():
+    code, out, err = run(b"(+ 1 2)\n", TAV_AUX="no-such-file")
+    check(code == 0 and answers(out)[0] == b"3", "exit %d out %r" % (code, out))
+    check(err.count(b"TAV_AUX=no-such-file can't be opened (No such file or directory)") == 1,
+          "stderr %r" % err)
+    check(not os.path.exists("no-such-file"), "TAV_AUX created the file")
+
+
+# ---- FIFOs nobody reads -------------------------------------------------------
+
+PICTURE = b"(pencolor 0 12) (penbox 0 100 50) (penstyle 0 2) (pendraw 0 20 20 t)\n"
+
+
+@case
+def fifos_without_a_reader_are_reported_and_skipped():
+    os.mkfifo("fifo")
+    trials = (
+        ("TAV_PRN", b"(+ 1 2)\n", b"TAV_PRN=fifo can't be opened (No such device or address)"),
+        ("TAV_SCREEN", PICTURE, b"<<penend() "),
+        ("TAV_MIDI_FILE", b'(midiq 0 "90:3C:64:" 0)\n', b"<<midfree() "),
+    )
+    for name, text, report in trials:
+        code, out, err = run(text, timeout=10, **{name: "fifo"})
+        check(code == 0, "%s: exit %d" % (name, code))
+        check(err.count(report) == 1, "%s: stderr %r" % (name, err))
+
+
+# ---- a file-size limit ---------------------------------------------------------
+
+@case
+def a_file_size_limit_fails_the_write_not_the_interpreter():
+    text = (b'(open "big.txt" "w")\n'
+            b'(setq i 0) (while (< i 300) (setq i (1+ i)) (fputs "0123456789" 5))\n'
+            b'(close 5)\n(+ 1 2)\n')
+    code, out, err = run(text, pre=limit(resource.RLIMIT_FSIZE, 1024))
+    check(code == 0, "exit %d (%s)" % (code, "SIGXFSZ" if code == -signal.SIGXFSZ else "?"))
+    check(b"<<lspfputs() " in err or b"<<lspclose() " in err, "stderr %r" % err)
+    check(answers(out)[3] == b"3", "out %r" % out)
+    check(os.path.getsize("big.txt") <= 1024, "the limit did not hold")
+
+
+@case
+def a_tree_pair_stays_usable_after_the_limit():
+    fill = b'(setq i 0) (while (< i 200) (setq i (1+ i)) (xltput 0 (convert i \'str) "%s"))\n' % (b"d" * 40)
+    code, out, err = run(b'(xltopen "tree")\n' + fill + b"(xltclose 0)\n",
+                         pre=limit(resource.RLIMIT_FSIZE, 4096))
+    check(code == 0, "exit %d" % code)
+    check(b"<<lspxltput() " in err, "the limit was never reached: %r" % err[:300])
+    check(b"broken" not in err and b"\xe5\xa3\x8a" not in err, "stderr %r" % err)
+    # without the limit the pair takes puts again and reads back what it holds
+    code, out, err = run(b'(xltopen "tree")\n(xltput 0 "new" "v")\n(xltget 0 "new")\n(xltget 0 "1")\n')
+    a = answers(out)
+    check(code == 0 and a[2] == b'"v"' and a[3] == b'"' + b"d" * 40 + b'"', "out %r err %r" % (out, err))
+    check(err == b"", "stderr %r" % err)
+
+
+@case
+def a_picture_that_cannot_be_written_whole_keeps_the_old_one():
+    # lines in all directions and colours: a picture of many kilobytes
+    many = b"".join(b"(pencolor 0 %d) (penline 0 %d %d) (pendraw 0 %d %d t)\n"
+                    % (i % 15 + 1, (i * 91) % 640 - 320, (i * 53) % 400 - 200, (i * 37) % 640,
+                       (i * 17) % 400) for i in range(300))
+    code, _, err = run(many, TAV_SCREEN="screen.png")
+    check(code == 0 and os.path.getsize("screen.png") > 4096, "no big picture: %r" % err)
+    code, _, err = run(PICTURE, TAV_SCREEN="small.png")
+    old = open("small.png", "rb").read()
+    code, _, err = run(many, TAV_SCREEN="small.png",
+                       pre=limit(resource.RLIMIT_FSIZE, 4096))
+    check(code == 0, "exit %d" % code)
+    check(err.count(b"<<penend() ") == 1, "stderr %r" % err)
+    check(open("small.png", "rb").read() == old, "the old picture was replaced")
+    check(sorted(os.listdir(".")) == ["screen.png", "small.png"], "left %r" % os.listdir("."))
+
+
+# ---- a small stack -------------------------------------------------------------
+
+@case
+def without_the_large_stack_deep_input_is_refused_not_crashed():
+    if SANITIZED:
+        print("skipped: the sanitizers need more address space than the limit gives")
+        return
+    # lines of at most 200 bytes, as a source file has them
+    def lines(text):
+        return b"".join(text[i:i + 200] + b"\n" for i in range(0, len(text), 200))
+    deep = lines(b"(" * 100000 + b")" * 100000)
+    sums = lines(b"(+ 1 " * 40000 + b"1" + b")" * 40000)
+    text = (b"(defun down (n) (if (= n 0) 0 (+ 1 (down (1- n)))))\n(down 50000)\n" +
+            deep + sums + b"(+ 1 2)\n")
+    code, out, err = run(text, timeout=60, pre=limit(resource.RLIMIT_AS, 1 << 30))
+    check(code == 0, "exit %d" % code)
+    check(b"no room for the large stack" in err, "no start-up line: %r" % err[:300])
+    check(b"<<eval() " in err and b"<<dec() " in err, "stderr %r" % err[:600])
+    check(answers(out)[-2] == b"3", "out %r" % out[-200:])
+
+
+# ---- a second process on a tree pair ----------------------------------------
+
+@case
+def a_tree_pair_in_use_by_another_process_is_refused():
+    first = subprocess.Popen([TAV], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=env())
+    first.stdin.write(b'(xltopen "pair")\n(xltput 0 "a" "1")\n')
+    first.stdin.flush()
+    seen = b""
+    end = time.time() + 10
+    while seen.count(PROMPT) < 3 and time.time() < end:
+        r, _, _ = select.select([first.stdout], [], [], 0.1)
+        if r:
+            seen += os.read(first.stdout.fileno(), 4096)
+    try:
+        code, out, err = run(b'(xltopen "pair")\n(xltopen "pair.XLP" "other")\n'
+                             b'(xltopen "other2" "pair.XLE")\n')
+        check(answers(out)[:3] == [b"unk"] * 3, "second open: %r" % out)
+        check(b"<<xltopn() XLT" in err or b"<<xltopn() \xef\xbc\xb8" in err, "stderr %r" % err)
+        check(b"<<lspxltopen() " in err, "stderr %r" % err)
+        check(err.count(b"<<lspxltopen() ") == 3, "a file of the pair alone was not locked: %r" % err)
+    finally:
+        first.stdin.write(b"(xltclose 0)\n")
+        first.stdin.close()
+        first.wait(timeout=10)
+        first.stdout.close()
+        first.stderr.close()
+    code, out, err = run(b'(xltopen "pair")\n(xltget 0 "a")\n')
+    check(answers(out)[1] == b'"1"' and err == b"", "after the first closed: %r %r" % (out, err))
+
+
+# ---- ending signals ----------------------------------------------------------------
+
+def feed_and_signal(sig, text, wait_prompts):
+    p = subprocess.Popen([TAV], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, env=env())
+    p.stdin.write(text)
+    p.stdin.flush()
+    seen = b""
+    end = time.time() + 20
+    while seen.count(PROMPT) < wait_prompts and time.time() < end:
+        r, _, _ = select.select([p.stdout], [], [], 0.1)
+        if r:
+            seen += os.read(p.stdout.fileno(), 65536)
+    time.sleep(0.3)
+    p.send_signal(sig)
+    try:  # the input stays open: the signal alone must end it
+        p.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        raise Fail("signal %d did not end it" % sig)
+    finally:
+        rest, err = p.communicate()
+    return p.returncode, seen + rest, err
+
+
+@case
+def ending_signals_write_out_every_stream():
+    prints = b'(open "log.txt" "w")\n(setq i 0) (while (< i 1000) (setq i (1+ i)) (print i 5))\n'
+    want = b"".join(b"%d\n" % i for i in range(1, 1001))
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+        code, out, err = feed_and_signal(sig, prints, 3)
+        check(code == 128 + sig, "signal %d: exit %d" % (sig, code))
+        check(open("log.txt", "rb").read() == want, "signal %d: log.txt lost bytes" % sig)
+        # and during an evaluation that never ends
+        code, out, err = feed_and_signal(sig, b'(open "log.txt" "w")\n(print 42 5)\n(loop 1)\n', 3)
+        check(code == 128 + sig, "signal %d in a loop: exit %d" % (sig, code))
+        check(open("log.txt", "rb").read() == b"42\n", "signal %d in a loop: log.txt" % sig)
+
+
+@case
+def ending_signals_give_the_terminal_back():
+    for keys, waitraw in ((b"", False), (b"(portin 0 13 -1 3)\n", True)):
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execve(TAV, [TAV], dict(env(), TERM="dumb"))
+        out = b""
+        closed = False
+        try:
+            def pump(until, seconds=10):
+                nonlocal out, closed
+                end = time.time() + seconds
+                while not until() and time.time() < end:
+                    r, _, _ = select.select([fd], [], [], 0.05)
+                    if r:
+                        try:
+                            out += os.read(fd, 4096)
+                        except OSError:  # the far side has closed
+                            closed = True
+                            return
+            pump(lambda: b"TAV" in out)
+            if keys:
+                os.write(fd, keys)
+                pump(lambda: not termios.tcgetattr(fd)[3] & termios.ICANON)
+                check(not termios.tcgetattr(fd)[3] & termios.ICANON,
+                      "portin did not go raw (%s); output %r"
+                      % ("the terminal was closed" if closed else "still open", out[-300:]))
+            else:
+                time.sleep(0.3)  # the line editor waits with its own modes set
+            os.kill(pid, signal.SIGTERM)
+            _, status = os.waitpid(pid, 0)
+            check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 128 + signal.SIGTERM,
+                  "status %r" % status)
+            after = termios.tcgetattr(fd)
+            modes = termios.ICANON | termios.ECHO
+            check(after[3] & modes == modes,
+                  "%s: the terminal was left without ICANON/ECHO" % ("portin" if keys else "editor"))
+        finally:
+            os.close(fd)
+
+
+def main():
+    base = tempfile.mkdtemp(prefix="tav-process-")
+    here = os.getcwd()
+    ran = 0
+    for fn in CASES:
+        if ONLY and ONLY not in fn.__name__:
+            continue
+        ran += 1
+        d = os.path.join(base, fn.__name__)
+        os.mkdir(d)
+        os.chdir(d)
+        try:
+            fn()
+            print("ok", fn.__name__)
+            shutil.rmtree(d)
+        except Fail as e:
+            failures.append(fn.__name__)
+            print("FAIL %s: %s (kept %s)" % (fn.__name__, e, d))
+        finally:
+            os.chdir(here)
+    if not failures:
+        shutil.rmtree(base, ignore_errors=True)
+    print("%d of %d cases passed" % (ran - len(failures), ran))
+    sys.exit(1 if failures or ran == 0 else 0)
+
+
+main()
