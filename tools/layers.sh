@@ -8,6 +8,8 @@
 #   host/                                     the Linux console and terminal
 #   core/                                     values and areas; includes nothing of src/
 #
+# A header named *priv.h is its folder's own half: no other folder includes it.
+#
 # Usage: layers.sh [source tree]   (default: the tree this script is in).
 # Prints each include that runs upward or sideways and fails if there is one.
 # tools/layers.allow, while it exists, names includes still to be cut
@@ -43,6 +45,9 @@ while read -r file inc; do
     *) to=$from ;;
   esac
   [ "$to" = "$from" ] && continue
+  case $inc in
+    *priv.h) echo "$file $inc (private: $to's own half)"; continue ;;
+  esac
   rf=$(rank "$from"); rt=$(rank "$to")
   if [ "$rf" = 9 ]; then
     echo "$file $inc (folder $from has no layer)"

@@ -1,8 +1,9 @@
 #!/bin/sh
 # layers_check.sh - tools/layers.sh catches what it is for: a scratch tree
 # with one good include each way passes; an upward, a sideways and an
-# unknown folder's include each fail, and an allow-list entry that is gone
-# fails too.  Usage: layers_check.sh <tools/layers.sh>
+# unknown folder's include, and one of another folder's private header
+# each fail, and an allow-list entry that is gone fails too.
+# Usage: layers_check.sh <tools/layers.sh>
 script=$1
 scratch=$(mktemp -d) || exit 2
 trap 'rm -rf "$scratch"' EXIT
@@ -27,6 +28,7 @@ tree; expect 0 "downward includes only"
 tree; printf '#include "../lisp/c.h"\n' >>"$scratch/t/src/core/a.cpp"; expect 1 "core includes lisp"
 tree; printf '#include "../main/m.h"\n' >"$scratch/t/src/text/s.h"; expect 1 "text includes main"
 tree; printf '  #  include "../xlt/x.h"\n' >"$scratch/t/src/text/s.cpp"; expect 1 "text includes xlt"
+tree; printf '#include "../host/conpriv.h"\n' >>"$scratch/t/src/lisp/c.cpp"; expect 1 "another folder's private half"
 tree; printf '#include "../core/a.h"\n' >"$scratch/t/src/odd.cpp"; mkdir "$scratch/t/src/extra"
 printf '#include "../core/a.h"\n' >"$scratch/t/src/extra/e.cpp"; expect 1 "a folder of no layer"
 tree; printf '#include "../main/m.h"\n' >"$scratch/t/src/text/s.cpp"
