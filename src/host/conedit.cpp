@@ -460,6 +460,17 @@ void conprompt(const char *bytes, size_t len) {
   Edmore = false;
 }
 
+void conask(FILE *in, FILE *out, const char *bytes, size_t len) {
+  if (in == Coninp && conedit()) {
+    if (out) fflush(out);
+    conprompt(bytes, len);
+    return;
+  }
+  if (!out) return;
+  fwrite(bytes, 1, len, out);
+  fflush(out);
+}
+
 void conmore(FILE *fp) {
   if (fp != Coninp || !Conin || !conedit()) return;
   // the rest of a line already read (a recalled multi-line entry) needs no prompt

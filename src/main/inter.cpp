@@ -172,12 +172,7 @@ void interprompt() {
   Value *w = evalvar(Promptname);
   if (!w || !isname(*w)) return;
   int16_t s = val16(*w);
-  if (curin == Coninp && conedit()) {
-    if (nstused(s)) conprompt((const char *)nstptr(s), (size_t)nstlen(s));
-    return;
-  }
-  nstraw(curout, s);
-  fflush(curout);
+  if (nstused(s)) conask(curin, curout, (const char *)nstptr(s), (size_t)nstlen(s));
 }
 
 // one form evaluated and everything it made released
