@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../core/cells.h"
+#include "../core/reals.h"
 #include "../core/report.h"
 #include "../core/strings.h"
 #include "../lisp/args.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../core/cells.h"
+#include "../core/reals.h"
 #include "../core/report.h"
 #include "../core/strings.h"
 #include "../host/datadir.h"

@@ -3,6 +3,7 @@
 //
 // None of them reports an error: a bad queue number gives unk.
 #include "../core/cells.h"
+#include "../core/reals.h"
 #include "../core/strings.h"
 #include "../lisp/args.h"
 #include "../lisp/eval.h"

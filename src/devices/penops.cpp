@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "../core/cells.h"
+#include "../core/reals.h"
 #include "../core/strings.h"
 #include "../lisp/args.h"
 #include "../lisp/eval.h"

@@ -5,6 +5,7 @@
 // "allocating" them at open only hands them to the port.
 #include "../core/cells.h"
 #include "../core/interrupt.h"
+#include "../core/reals.h"
 #include "../core/report.h"
 #include "../core/strings.h"
 #include "../host/console.h"

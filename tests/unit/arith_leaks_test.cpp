@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/reals.h"
 #include "lisp.h"
 
 namespace {
