@@ -80,5 +80,7 @@ elif [ -s "$found" ]; then
   echo "layers.sh: includes against the layers:" >&2
   cat "$found" >&2
   status=1
+else
+  echo "layers.sh: every include of src/ points down or stays in its folder"
 fi
 exit $status
