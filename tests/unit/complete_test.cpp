@@ -35,7 +35,7 @@ TEST_F(Completion, BuiltinsByTheirFirstBytesInOrder) {
 }
 
 TEST_F(Completion, DefinedNamesJoinAndCutOnesLeave) {
-  int16_t pairs = celfrees(), nums = nstfrees();
+  int32_t pairs = celfrees(), nums = nstfrees();
   EXPECT_EQ(found("my"), Names{});
   EXPECT_EQ(nstfrees(), nums) << "looking for names makes nothing";
   EXPECT_EQ(celfrees(), pairs);
