@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "main/console.h"
+#include "host/console.h"
 #include "harness.h"
 
 namespace {

@@ -13,14 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "builtins/builtins.h"
 #include "core/cells.h"
 #include "core/files.h"
 #include "core/interrupt.h"
 #include "core/report.h"
 #include "devices/pen.h"
+#include "lisp/args.h"
 #include "lisp/eval.h"
 #include "main/inter.h"
+#include "main/table.h"
 #include "harness.h"
 
 namespace {

@@ -17,9 +17,10 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/symbols.h"
+#include "host/console.h"
 #include "lisp/eval.h"
-#include "main/console.h"
 #include "main/inter.h"
+#include "main/table.h"
 #include "harness.h"
 
 namespace {

@@ -19,7 +19,7 @@ tool=$b/fuzz/tav_fuzzseed
 "$tool" records "$b/seeds/records" "$root/tests/transcripts" || exit 1
 "$tool" xlt "$b/seeds/xlt" "$root/tests/golden/xlt" || exit 1
 "$tool" manual "$b/seeds/manual" "$root/doc/TAV.DOC" || exit 1
-"$tool" dict "$b/tav.dict" "$root/src/builtins/table.cpp" "$root/fuzz/specials.dict" || exit 1
+"$tool" dict "$b/tav.dict" "$root/src/main/table.cpp" "$root/fuzz/specials.dict" || exit 1
 
 # target:seeds; a later target is one more line here
 targets="reader:lines interp:lines records:records xlt:xlt console:lines manual:manual"

@@ -301,10 +301,11 @@ int dict(const fs::path &out, const fs::path &table, const fs::path &specials) {
   all << in.rdbuf();
   std::string s = all.str();
   std::set<std::string> names;
-  for (size_t at = s.find("{\""); at != std::string::npos; at = s.find("{\"", at + 1)) {
-    size_t end = s.find('"', at + 2);
-    if (end == std::string::npos || s.compare(end, 6, "\", lsp") != 0) continue;
-    names.insert(s.substr(at + 2, end - at - 2));
+  // an entry reads {number, "name", handler}: each name ends just before ", lsp
+  for (size_t end = s.find("\", lsp"); end != std::string::npos; end = s.find("\", lsp", end + 1)) {
+    size_t at = end > 0 ? s.rfind('"', end - 1) : std::string::npos;
+    if (at == std::string::npos) continue;
+    names.insert(s.substr(at + 1, end - at - 1));
   }
   std::ofstream o(out);
   o << "# builtin names\n";

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "../core/cells.h"
+#include "../core/reals.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "builtins.h"
 
@@ -26,9 +28,6 @@ inline Value number(double x) {
   }
   return celfromreal(x);
 }
-
-inline Value first(Value args) { return islist(args) ? *lstcarptr(args) : NIL; }
-inline Value after(Value args) { return islist(args) ? *lstcdrptr(args) : NIL; }
 
 // the value of the first argument expression (NIL when there is none)
 inline double realarg(Value args, Value *temps) { return real(eval(first(args), temps)); }

@@ -1,44 +1,8 @@
-// builtins.h - the registration list of the 175 builtins and the handlers
-// built so far; every other name reports that it is not implemented yet.
+// builtins.h - the handlers of the core and system builtins: lists, numbers,
+// control, functions, printing, properties, formats, subprograms, the system, the manual.
 #pragma once
 
-#include <cstddef>
-
 #include "../core/value.h"
-
-enum { BASNAMES = 175 };
-
-// registers every builtin at its function number, in list order
-void basall();
-// the name registered at a function number (0 to BASNAMES - 1)
-const char *basname(int n);
-
-// the argument expression at position i (from 0), NIL when there is none
-Value basarg(Value args, int i);
-// the argument list after its first i expressions
-Value basrest(Value args, int i);
-// the return marker of return and bye: a list whose car is the word NIL
-bool basmarker(Value v);
-// the text of a name (SYMBOL or STRING) into buf, cut to size - 1 bytes;
-// false, with buf empty, for any other value
-bool basnametext(Value v, char *buf, int size);
-
-// The reports many builtins share, under the builtin's routine name; each
-// yields UNKNOWN. The English text of "引数が正しくない" varies by builtin.
-Value basfew(const char *routine);    // "引数が足りない" / "too few parameters"
-Value basrange(const char *routine);  // "領域が正しくない" / "error range"
-Value basbadarg(const char *routine, const char *english);  // "引数が正しくない"
-
-// A source file's name as load and run build it: the name, ".", the
-// extension (each cut to 63 characters), "TAV" unless ext names another.
-// An extension already in the name stays.
-void basfilename(Value name, Value ext, char *out, size_t size);
-
-// a builtin not built yet: reports "not implemented" under its routine
-Value basnotyet(int n);
-
-// handlers, by the source that holds them
-Value lsprelease(Value args, Value *temps);
 
 // lists
 Value lspcar(Value args, Value *temps);
@@ -129,25 +93,7 @@ Value lsptrace(Value args, Value *temps);
 Value lspuntrace(Value args, Value *temps);
 Value lspbye(Value args, Value *temps);
 
-// objects/locations
-Value lspref(Value args, Value *temps);
-Value lsplocdef(Value args, Value *temps);
-Value lsplocval(Value args, Value *temps);
-Value lsplocset(Value args, Value *temps);
-Value lsplocar(Value args, Value *temps);
-Value lsplocdr(Value args, Value *temps);
-Value lsplocnth(Value args, Value *temps);
-
-// objects/classes
-Value lspdefmethod(Value args, Value *temps);
-Value lspdefclass(Value args, Value *temps);
-Value lspgetclass(Value args, Value *temps);
-Value lspcutclass(Value args, Value *temps);
-Value lspmakeinstance(Value args, Value *temps);
-Value lspslotvalue(Value args, Value *temps);
-Value lspsend(Value args, Value *temps);
-
-// builtins/props
+// props
 Value lspunkp(Value args, Value *temps);
 Value lsppp(Value args, Value *temps);
 Value lspput(Value args, Value *temps);
@@ -157,7 +103,7 @@ Value lspgetdef(Value args, Value *temps);
 Value lspcutdef(Value args, Value *temps);
 Value lspvalue(Value args, Value *temps);
 
-// builtins/system
+// system
 Value lspconvert(Value args, Value *temps);
 Value lsptime(Value args, Value *temps);
 Value lsptimef(Value args, Value *temps);
@@ -169,81 +115,15 @@ Value lspchesta(Value args, Value *temps);
 Value lspprim(Value args, Value *temps);
 Value lspexample(Value args, Value *temps);
 
-// builtins/format
+// format
 Value lspfmtcomma(Value args, Value *temps);
 Value lspfmtlefsp(Value args, Value *temps);
 Value lspfmtrigsp(Value args, Value *temps);
 
-// builtins/subprog
+// subprog
 Value lsprun(Value args, Value *temps);
 Value lspbegin(Value args, Value *temps);
 Value lspend(Value args, Value *temps);
 
-// builtins/manual
+// manual
 Value lspman(Value args, Value *temps);
-
-// text/strops
-Value lspstrlen(Value args, Value *temps);
-Value lspstrcat(Value args, Value *temps);
-Value lspstrstr(Value args, Value *temps);
-Value lspstrmid(Value args, Value *temps);
-Value lspstrtoc(Value args, Value *temps);
-Value lspstrfrc(Value args, Value *temps);
-Value lspstrtoe(Value args, Value *temps);
-Value lspstrfre(Value args, Value *temps);
-
-// text/fileops
-Value lspopen(Value args, Value *temps);
-Value lspclose(Value args, Value *temps);
-Value lspftell(Value args, Value *temps);
-Value lspfseek(Value args, Value *temps);
-Value lspfputc(Value args, Value *temps);
-Value lspfgetc(Value args, Value *temps);
-Value lspfputs(Value args, Value *temps);
-Value lspfgets(Value args, Value *temps);
-
-// xlt/xltops
-Value lspxltopen(Value args, Value *temps);
-Value lspxltclose(Value args, Value *temps);
-Value lspxltdump(Value args, Value *temps);
-Value lspxltput(Value args, Value *temps);
-Value lspxltget(Value args, Value *temps);
-Value lspxltcut(Value args, Value *temps);
-Value lspxltcur(Value args, Value *temps);
-Value lspxltnode(Value args, Value *temps);
-Value lspxltleft(Value args, Value *temps);
-Value lspxltright(Value args, Value *temps);
-
-// devices/timerops
-Value lspdelay(Value args, Value *temps);
-Value lspbeep(Value args, Value *temps);
-
-// devices/pen
-Value lsppenbox(Value args, Value *temps);
-Value lsppencircle(Value args, Value *temps);
-Value lsppenline(Value args, Value *temps);
-Value lsppentext(Value args, Value *temps);
-Value lsppencolor(Value args, Value *temps);
-Value lsppenstyle(Value args, Value *temps);
-Value lsppenmove(Value args, Value *temps);
-Value lsppendraw(Value args, Value *temps);
-Value lsppenmax(Value args, Value *temps);
-Value lsppenmlb(Value args, Value *temps);
-Value lsppenmrb(Value args, Value *temps);
-Value lsppenmxp(Value args, Value *temps);
-Value lsppenmyp(Value args, Value *temps);
-Value lsppenmset(Value args, Value *temps);
-Value lsppenclear(Value args, Value *temps);
-
-// devices/midi
-Value lspmidiinter(Value args, Value *temps);
-Value lspmidiq(Value args, Value *temps);
-Value lspmidirest(Value args, Value *temps);
-Value lspmidispace(Value args, Value *temps);
-Value lspmidiplay(Value args, Value *temps);
-
-// devices/portops
-Value lspportin(Value args, Value *temps);
-Value lspportout(Value args, Value *temps);
-Value lspportopen(Value args, Value *temps);
-Value lspportclose(Value args, Value *temps);

@@ -2,14 +2,11 @@
 #include "../core/cells.h"
 #include "../core/interrupt.h"
 #include "../core/report.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "builtins.h"
 
 namespace {
-
-// argument lists are walked as lists: a dotted tail supplies nothing
-inline Value first(Value args) { return islist(args) ? *lstcarptr(args) : NIL; }
-inline Value after(Value args) { return islist(args) ? *lstcdrptr(args) : NIL; }
 
 Value symerror(const char *routine) {
   errshow(routine, "変数名がシンボルでない", "must be symbol");

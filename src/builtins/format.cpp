@@ -5,6 +5,7 @@
 #include "../core/cells.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "builtins.h"
 

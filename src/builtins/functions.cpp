@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "../core/cells.h"
+#include "../core/reals.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../host/datadir.h"
+#include "../host/source.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/reader.h"
-#include "../main/datadir.h"
-#include "../main/inter.h"
-#include "../main/source.h"
 #include "builtins.h"
 
 namespace {
@@ -146,7 +147,7 @@ Value lspload(Value args, Value *temps) {
     errshow("lspload", "ファイルが開けない", "can't open the file");
     return UNKNOWN;
   }
-  interfile(f, v[2] != NIL);  // silent unless echo was asked for
+  Basfile(f, v[2] != NIL);  // silent unless echo was asked for
   return TRUE;
 }
 

@@ -6,10 +6,10 @@
 #include "../core/files.h"
 #include "../core/interrupt.h"
 #include "../core/report.h"
+#include "../host/console.h"
+#include "../host/datadir.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
-#include "../main/console.h"
-#include "../main/datadir.h"
-#include "../main/inter.h"
 #include "builtins.h"
 
 namespace {
@@ -73,13 +73,7 @@ bool ispagebreak(const Viewer &w) { return w.line[0] == Pagemark; }
 bool quits(Viewer &w) {
   char prompt[16];
   snprintf(prompt, sizeof prompt, "'%c'=QUIT >", Topicmark);
-  if (w.in == Coninp && conedit()) {
-    fflush(w.out);
-    conprompt(prompt, strlen(prompt));
-  } else {
-    fputs(prompt, w.out);
-    fflush(w.out);
-  }
+  conask(w.in, w.out, prompt, strlen(prompt));
   char answer[MANANSWER];
   if (!fgets(answer, sizeof answer, w.in)) return true;
   return answer[0] == Topicmark;

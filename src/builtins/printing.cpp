@@ -4,6 +4,7 @@
 #include "../core/cells.h"
 #include "../core/files.h"
 #include "../core/strings.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "../lisp/reader.h"

@@ -5,6 +5,7 @@
 #include "../core/cells.h"
 #include "../core/files.h"
 #include "../core/report.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "builtins.h"

@@ -6,11 +6,11 @@
 #include "../core/cells.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../host/console.h"
+#include "../host/source.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/reader.h"
-#include "../main/console.h"
-#include "../main/inter.h"
-#include "../main/source.h"
 #include "builtins.h"
 
 namespace {
@@ -65,7 +65,7 @@ Value lsprun(Value args, Value *temps) {
     Name cfi("#cfi");
     if (cfi.s) evalbind(mkval(SYMBOL, cfi.s), Lsplev, celdup(basrest(args, 2)));
   }
-  interfile(f, false);  // the file runs without prompt or echo
+  Basfile(f, false);  // the file runs without prompt or echo
   Name cfo("#cfo");
   return celdup(visible(cfo.s));
 }

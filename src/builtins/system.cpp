@@ -1,10 +1,5 @@
 // system.cpp - the environment: time, the shell and the editor, the
 // interpreter's state and settings.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,19 +11,15 @@
 #include "../core/files.h"
 #include "../core/probe.h"
 #include "../core/report.h"
+#include "../core/settings.h"
 #include "../core/strings.h"
-#include "../devices/midi.h"
-#include "../devices/pen.h"
+#include "../host/child.h"
+#include "../host/source.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "../lisp/reader.h"
-#include "../main/console.h"
-#include "../main/inter.h"
-#include "../main/source.h"
-#include "../xlt/xlt.h"
 #include "builtins.h"
-
-extern char **environ;
 
 namespace {
 
@@ -73,61 +64,6 @@ Value secondstext(int tag, time_t t) {
 }
 
 // ---- commands ---------------------------------------------------------------
-
-// Runs a program and waits for it. While it runs the interpreter ignores the
-// keyboard's signals, which belong to the child, as the C library's system
-// does; the child gets them back at their defaults. Returns its exit code
-// (128 and the signal when a signal ended it), -1 when it did not start.
-int runprogram(const char *path, char *const argv[]) {
-#ifdef TAV_INERT
-  (void)path;  // the fuzzing build starts no program
-  (void)argv;
-  return 0;
-#endif
-  conhandover();
-  struct sigaction ign, oldint, oldquit;
-  memset(&ign, 0, sizeof ign);
-  ign.sa_handler = SIG_IGN;
-  sigemptyset(&ign.sa_mask);
-  sigaction(SIGINT, &ign, &oldint);
-  sigaction(SIGQUIT, &ign, &oldquit);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t def;
-  sigemptyset(&def);
-  sigaddset(&def, SIGINT);
-  sigaddset(&def, SIGQUIT);
-  posix_spawnattr_setsigdefault(&attr, &def);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid;
-  int code = -1;
-  if (posix_spawn(&pid, path, nullptr, &attr, argv, environ) == 0) {
-    int status = 0;
-    pid_t w;
-    while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (w == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawnattr_destroy(&attr);
-  sigaction(SIGINT, &oldint, nullptr);
-  sigaction(SIGQUIT, &oldquit, nullptr);
-  conreclaim();
-  return code;
-}
-
-// a command line through the command interpreter, its text unchanged
-int runcommand(const char *line) {
-  char sh[] = "sh", dashc[] = "-c";
-  char *argv[] = {sh, dashc, const_cast<char *>(line), nullptr};
-  return runprogram("/bin/sh", argv);
-}
-
-void runinteractive() {
-  const char *shell = getenv("SHELL");
-  if (!shell || !*shell) shell = "/bin/sh";
-  char *argv[] = {const_cast<char *>(shell), nullptr};
-  runprogram(shell, argv);
-}
 
 // The command buffer holds 255 characters: a longer line is refused whole,
 // never cut into a different command.
@@ -254,7 +190,7 @@ Value lspshell(Value args, Value *temps) {
   Value v[8];
   int16_t k = evalargs(v, args, temps);
   if (k == 0) {
-    runinteractive();
+    chdshell();
     return TRUE;
   }
   char line[CMDMAX + 1];
@@ -274,7 +210,7 @@ Value lspshell(Value args, Value *temps) {
   }
   if (n == 0) return NIL;
   line[n] = 0;
-  runcommand(line);
+  chdcommand(line);
   return TRUE;
 }
 
@@ -294,7 +230,7 @@ Value lsped(Value args, Value *temps) {
     fflush(Errstream);
   }
   // a failing editor is said; the file is still loaded as asked
-  int code = runcommand(command);
+  int code = chdcommand(command);
   if (code != 0)
     errshowf("lsped", "エディタのコマンドが失敗した: %s (終了コード %d)",
              "editor command failed: %s (exit code %d)", command, code);
@@ -304,7 +240,7 @@ Value lsped(Value args, Value *temps) {
     errshow("lsped", "ファイルが開けない", "cannt open file");
     return UNKNOWN;
   }
-  interfile(f, true);  // the log stream stays as it is
+  Basfile(f, true);  // the log stream stays as it is
   return TRUE;
 }
 

@@ -6,9 +6,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
-#include <iconv.h>
 
-int16_t Errmid = 0;
+#include "sjis.h"
+
 FILE *Errstream = nullptr;
 
 namespace {
@@ -27,12 +27,7 @@ char msgspill[1024];  // when the arena is full: converted anew each time
 
 // converts into out, passing bytes that do not convert unchanged
 size_t msgconvert(const char *in, char *out, size_t outsize) {
-  static iconv_t cd = (iconv_t)-1;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    cd = iconv_open("CP932", "UTF-8");
-  }
+  iconv_t cd = sjisfromutf8();
   size_t inleft = strlen(in);
   size_t outleft = outsize - 1;
   char *ip = const_cast<char *>(in);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdint>
 
-extern int16_t Errmid;  // 0 Japanese (the default), otherwise English
+#include "settings.h"
 
 // the stream reports go to: the process's standard error, never the
 // stream of handle ERR (a program may close that one)

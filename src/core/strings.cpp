@@ -10,6 +10,7 @@
 #include "area.h"
 #include "bitmap.h"
 #include "report.h"
+#include "sjis.h"
 
 int32_t Nsize;      // N, string numbers
 int32_t *Nsttags;   // a word for other modules per number, cleared with its text
@@ -102,8 +103,6 @@ int hexval(uint8_t c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
-
-bool sjislead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "../lisp/printer.h"
 #include "area.h"
 #include "cells.h"
 #include "report.h"
@@ -106,23 +105,6 @@ Value hshget(int32_t s) {
 }
 
 Value *hshdefptr(int32_t s) { return &Hshtable[hshval(s)].deflist; }
-
-void hshdmp(int32_t i) {
-  FILE *f = Errstream ? Errstream : stderr;
-  fprintf(f, "%4d. ", i);
-  nstout(f, Hshtable[i].name);
-  fputs(" = ", f);
-  celprt(f, Hshtable[i].deflist);
-  fputs("\n", f);
-}
-
-void hshdmpa() {
-  FILE *f = Errstream ? Errstream : stderr;
-  fprintf(f, "\n*** HSHDMPA ***\n");
-  fprintf(f, "%s\n", msgsjis("        （ハッシュテーブル領域ダンプ）"));
-  for (int32_t i = 1; i <= Hsize; i++)
-    if (Hshtable[i].name) hshdmp(i);
-}
 
 void basstd(const char *name, StdFunc handler) {
   if (Bascount >= BASMAX) {

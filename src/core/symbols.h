@@ -35,8 +35,6 @@ inline Value *hshquick(int32_t s) {
   int32_t known = nsttag(s);
   return (known > 0 && known <= Hsize) ? &Hshtable[known].deflist : nullptr;
 }
-void hshdmp(int32_t i);
-void hshdmpa();
 
 // the builtin handler: unevaluated arguments, the caller's temporaries
 typedef Value (*StdFunc)(Value args, Value *temps);

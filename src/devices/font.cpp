@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+#include "../core/sjis.h"
+
 namespace {
 
 // Each picture is the 8 rows of the character, top first, 5 dots a row
@@ -182,7 +184,7 @@ void fontbox(FontGlyph rows) {
 }
 
 bool fontkanji(uint8_t lead, uint8_t trail, FontGlyph rows) {
-  if (!fontlead(lead) || trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
+  if (!sjislead(lead) || trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
   if (!misakiopen()) return false;
   uint32_t code = sjisunicode(lead, trail);
   if (!code) return false;
@@ -207,10 +209,10 @@ bool fontkanji(uint8_t lead, uint8_t trail, FontGlyph rows) {
 
 int fontglyph(const uint8_t *text, int len, FontGlyph rows) {
   if (fontascii(text[0], rows)) return 1;
-  if (len >= 2 && fontlead(text[0]) && fontkanji(text[0], text[1], rows)) return 2;
+  if (len >= 2 && sjislead(text[0]) && fontkanji(text[0], text[1], rows)) return 2;
   fontbox(rows);
   // a pair the font can't draw is still one character
-  bool pair = len >= 2 && fontlead(text[0]) && text[1] >= 0x40 && text[1] != 0x7F && text[1] <= 0xFC;
+  bool pair = len >= 2 && sjislead(text[0]) && text[1] >= 0x40 && text[1] != 0x7F && text[1] <= 0xFC;
   return pair ? 2 : 1;
 }
 

@@ -18,7 +18,5 @@ bool fontascii(uint8_t c, FontGlyph rows);
 // font is not installed, the pair is no character, or the font lacks it
 bool fontkanji(uint8_t lead, uint8_t trail, FontGlyph rows);
 void fontbox(FontGlyph rows);
-// a Shift-JIS lead byte
-inline bool fontlead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 // Releases the Misaki face (shutdown).
 void fontend();

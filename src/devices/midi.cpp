@@ -11,8 +11,6 @@
 #include "clock.h"
 #include "mpu.h"
 
-int16_t MidINo = 4;
-
 namespace {
 
 // A wait for the interface gives up after MIDWAITSTEPS sleeps of 1 ms (the

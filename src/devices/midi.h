@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "../core/settings.h"
+
 enum { MIDIQUEUEBYTES = 278, MIDPLACES = 128 };
 
 // A ring of events: place i holds a type character and a data byte.
@@ -16,8 +18,6 @@ struct MidiQueue {
   double due;     // clock time at which the current rest ends
   int16_t count;  // events queued
 };
-
-extern int16_t MidINo;
 
 int midarea(int16_t n);  // 0, or -1 when the area can't be had
 // Releases the queues without sending what is left, and shuts the

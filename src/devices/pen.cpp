@@ -12,7 +12,6 @@
 #include "screen.h"
 #include "window.h"
 
-int16_t PenINo = 4;
 PenState Penstate = {false, 15, 639, 399, 1.0, false, true};
 PenMouse Penmouse;
 const PenWindow Penwindow = {winopen, winclose, winisopen, winpresent, winmouse, winwarp, wincursor};

@@ -3,14 +3,16 @@
 //
 // Each serial port's two 256-byte buffers are fixed blocks of this file;
 // "allocating" them at open only hands them to the port.
-#include "../builtins/builtins.h"
 #include "../core/cells.h"
 #include "../core/interrupt.h"
+#include "../core/reals.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../host/console.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
-#include "../main/console.h"
 #include "clock.h"
+#include "deviceops.h"
 #include "ports.h"
 #include "serial.h"
 

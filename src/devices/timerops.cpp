@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../builtins/builtins.h"
 #include "../core/cells.h"
 #include "../core/interrupt.h"
 #include "../core/strings.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "clock.h"
+#include "deviceops.h"
 #include "speaker.h"
 
 uint16_t Beeplen = 1000;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../main/console.h"
+#include "../host/console.h"
 #include "pen.h"
 #include "sdl.h"
 

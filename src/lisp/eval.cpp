@@ -8,21 +8,16 @@
 #include "../core/report.h"
 #include "../core/strings.h"
 #include "../core/symbols.h"
+#include "args.h"
 #include "printer.h"
 
-int16_t Lsplev = 0;
-int16_t Lsptrc = 0;
-int16_t Estate = -1;
 int32_t Evaldepth = 0;
 int32_t Evalmaxdepth = EVALMAXDEPTH;
+Value (*Evalmsg)(Value selector, Value cls, Value args, Value *temps) = nullptr;
 
 namespace {
 
 FILE *traceout() { return lftslot(OUT)->stream; }
-
-// argument lists are walked as lists: a dotted tail supplies nothing
-Value argcar(Value args) { return islist(args) ? *lstcarptr(args) : NIL; }
-Value argcdr(Value args) { return islist(args) ? *lstcdrptr(args) : NIL; }
 
 Value evalsymbol(Value form) {
   if (Lsptrc >= 3) {
@@ -53,7 +48,7 @@ Value evaldefs(int32_t name) {
 
 Value evalcall(Value head, Value args, Value *local) {
   Value defs = evaldefs(valstr(head));
-  if (!islist(defs)) return evalmsg(head, NIL, args, local);
+  if (!islist(defs)) return Evalmsg(head, NIL, args, local);
   Value def = *lstcarptr(defs);
   Value kind = islist(def) ? *lstcarptr(def) : UNKNOWN;
   Value data = islist(def) ? *lstcdrptr(def) : UNKNOWN;
@@ -110,8 +105,8 @@ void evalparams(Value params, Value args, Value *temps, bool evaluate) {
   for (Value p = params; islist(p); p = *lstcdrptr(p)) {
     Value name = *lstcarptr(p);
     if (!isname(name)) continue;
-    Value a = argcar(args);
-    args = argcdr(args);
+    Value a = first(args);
+    args = after(args);
     evalbind(name, level, celdup(evaluate ? eval(a, temps) : a));
   }
 }
@@ -174,18 +169,18 @@ Value eval(Value form, Value *temps) {
 }
 
 Value evallam(Value data, Value args, Value *temps) {
-  evalparams(argcar(data), args, temps, true);
+  evalparams(first(data), args, temps, true);
   Lsplev++;
-  Value v = evalbody(argcdr(data), temps);
+  Value v = evalbody(after(data), temps);
   Lsplev--;
   return v;
 }
 
 Value evalmcr(Value data, Value args, Value *temps) {
-  evalparams(argcar(data), args, temps, false);
+  evalparams(first(data), args, temps, false);
   Lsplev++;
   Value v = NIL;
-  for (Value body = argcdr(data); islist(body); body = *lstcdrptr(body)) {
+  for (Value body = after(data); islist(body); body = *lstcdrptr(body)) {
     Value expansion = eval(*lstcarptr(body), temps);
     v = eval(expansion, temps);
   }

@@ -4,20 +4,17 @@
 
 #include <cstdint>
 
+#include "../core/settings.h"
 #include "../core/symbols.h"
 #include "../core/value.h"
 
-extern int16_t Lsplev;  // the evaluation level
-extern int16_t Lsptrc;  // the trace level
-// the run state: -1 running, -2 the current input has ended, 0 or more the
-// exit code asked for
-extern int16_t Estate;
 
 Value eval(Value form, Value *temps);
 Value evallam(Value data, Value args, Value *temps);
 Value evalmcr(Value data, Value args, Value *temps);
-// message dispatch, with the object system in objects/classes.cpp
-Value evalmsg(Value selector, Value cls, Value args, Value *temps);
+// message dispatch, for a head that names no definition: the object system
+// installs it at start-up (objini)
+extern Value (*Evalmsg)(Value selector, Value cls, Value args, Value *temps);
 int16_t evalargs(Value out[8], Value args, Value *temps);
 Value *evalplace(Value place, Value *temps);
 Value evalloc(Value place, Value *temps);

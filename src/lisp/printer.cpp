@@ -1,6 +1,6 @@
-// printer.cpp - the printed form, the indented form and the text form.
-// Walks are bounded by the size of the area, so a structure made circular
-// through locations ends its printing instead of recursing without end.
+// printer.cpp - the printed form, the indented form and the text form, and
+// the dumps. Walks are bounded by the size of the area, so a structure made
+// circular through locations ends its printing instead of recursing without end.
 // Structure shared through locations can still print for ages: each value
 // printed asks for the interrupt, as each evaluation step does.
 #include "printer.h"
@@ -9,7 +9,9 @@
 
 #include "../core/cells.h"
 #include "../core/interrupt.h"
+#include "../core/report.h"
 #include "../core/strings.h"
+#include "../core/symbols.h"
 
 namespace {
 
@@ -202,4 +204,23 @@ char *lststr(int32_t loc, char *buf, int16_t size) {
   *buf = 0;
   lststrdepth(&s, loc, 0);
   return s.p;
+}
+
+// ---- dumps ------------------------------------------------------------------
+
+void hshdmp(int32_t i) {
+  FILE *f = Errstream ? Errstream : stderr;
+  fprintf(f, "%4d. ", i);
+  nstout(f, hshslot(i)->name);
+  fputs(" = ", f);
+  celprt(f, hshslot(i)->deflist);
+  fputs("\n", f);
+}
+
+void hshdmpa() {
+  FILE *f = Errstream ? Errstream : stderr;
+  fprintf(f, "\n*** HSHDMPA ***\n");
+  fprintf(f, "%s\n", msgsjis("        （ハッシュテーブル領域ダンプ）"));
+  for (int32_t i = 1; i <= hshsize(); i++)
+    if (hshslot(i)->name) hshdmp(i);
 }

@@ -9,8 +9,9 @@
 #include "../core/files.h"
 #include "../core/interrupt.h"
 #include "../core/report.h"
+#include "../core/sjis.h"
 #include "../core/strings.h"
-#include "../main/console.h"
+#include "../host/console.h"
 #include "eval.h"
 
 FILE *curin = nullptr;
@@ -20,8 +21,6 @@ int32_t Decmaxdepth = DECMAXDEPTH;
 namespace {
 
 char contbuf[DECLINE];  // continuation lines
-
-bool sjislead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // A line that has filled the buffer without its newline: true when it
 // ends here; otherwise the rest of it is passed over.

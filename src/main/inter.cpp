@@ -26,17 +26,16 @@
 #include "../devices/midi.h"
 #include "../devices/pen.h"
 #include "../devices/ports.h"
+#include "../host/console.h"
+#include "../host/source.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "../lisp/reader.h"
+#include "../objects/objects.h"
 #include "../xlt/xlt.h"
-#include "console.h"
-#include "source.h"
+#include "table.h"
 
-Value Syminit = EMPTY;
-char Texted[128] = "EDLIN";
-char Manufn[128] = "TAV.DOC";
-const char Tavversion[] = "tav,1993/03/29,msdos5/pc9801";
 
 namespace {
 
@@ -196,12 +195,7 @@ void interprompt() {
   Value *w = evalvar(Promptname);
   if (!w || !isname(*w)) return;
   int32_t s = valstr(*w);
-  if (curin == Coninp && conedit()) {
-    if (nstused(s)) conprompt((const char *)nstptr(s), (size_t)nstlen(s));
-    return;
-  }
-  nstraw(curout, s);
-  fflush(curout);
+  if (nstused(s)) conask(curin, curout, (const char *)nstptr(s), (size_t)nstlen(s));
 }
 
 // one form evaluated and everything it made released
@@ -251,7 +245,7 @@ int interini(int argc, char **argv) {
   Lsplev = 0;
   Lsptrc = 0;
   hshkeys();
-  Syminit = mkval(SYMBOL, nstmake("init"));
+  objini();
   lftini();
   *celword(0) = NIL;
   return 0;

@@ -1,17 +1,13 @@
 // inter.h - start-up, the top-level loop, the console interrupt and the
-// shutdown; the settings given on the command line.
+// shutdown.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include "../core/settings.h"
 #include "../core/value.h"
 
-extern char Texted[128];  // the editor command, option -T
-extern char Manufn[128];  // the manual file name, option -M
-
-extern Value Syminit;       // the symbol init, sent to every new instance
-extern const char Tavversion[];  // "tav,1993/03/29,msdos5/pc9801"
 
 int interini(int argc, char **argv);
 void inter();

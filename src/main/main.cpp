@@ -10,10 +10,10 @@
 
 #include "../core/files.h"
 #include "../core/report.h"
+#include "../host/console.h"
+#include "../host/source.h"
 #include "cmdline.h"
-#include "console.h"
 #include "inter.h"
-#include "source.h"
 
 static const char usage[] =
     "usage: tav [options] [file ...]\n"

@@ -2,21 +2,19 @@
 // named by selector and classes, and the dispatch of messages.
 #include <cstring>
 
-#include "../builtins/builtins.h"
 #include "../core/cells.h"
 #include "../core/files.h"
 #include "../core/interrupt.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
-#include "../main/inter.h"
+#include "objects.h"
+
+Value Syminit = EMPTY;
 
 namespace {
-
-// argument lists are walked as lists: a dotted tail supplies nothing
-inline Value first(Value list) { return islist(list) ? *lstcarptr(list) : NIL; }
-inline Value after(Value list) { return islist(list) ? *lstcdrptr(list) : NIL; }
 
 // a list reached through locations may be circular: no walk takes more
 // steps than the area has pairs
@@ -30,14 +28,6 @@ Value report(const char *routine, const char *japanese, const char *english) {
 // The value is registered among the temporaries, so that it goes when the
 // evaluation ends; false when no pair was left for that (v is then gone).
 bool keep(Value v, Value *temps) { return lstpush(v, temps) != nullptr; }
-
-// The LOC of a word of the area; UNKNOWN for a pointer outside it (the
-// scratch word a location error hands out).
-Value wordloc(const Value *w) {
-  const Value *base = celword(0);
-  if (!w || w < base || w >= base + celwords()) return UNKNOWN;
-  return mkval(LOC, (int32_t)(w - base));
-}
 
 // The class records of a name, newest first: UNKNOWN when the name never
 // had a record, NIL when cutclass took them all.
@@ -381,6 +371,11 @@ Value lspsend(Value args, Value *temps) {
     if (!keep(cls, temps)) return UNKNOWN;
   }
   return evalmsg(selector, cls, margs, temps);
+}
+
+void objini() {
+  Syminit = mkval(SYMBOL, nstmake("init"));
+  Evalmsg = evalmsg;
 }
 
 // A message: the class given, or that of the instance the receiver

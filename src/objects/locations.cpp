@@ -1,11 +1,10 @@
 // locations.cpp - locations: handles on single words of the cell area, made
 // from bindings, definitions and list elements, read and written through.
-#include "../builtins/builtins.h"
 #include "../core/cells.h"
 #include "../core/report.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
-
-namespace {
+#include "objects.h"
 
 // The LOC of a word of the area. A pointer outside it (the scratch word a
 // location error hands out) yields UNKNOWN: the error is already reported,
@@ -15,6 +14,8 @@ Value wordloc(const Value *w) {
   if (!w || w < base || w >= base + celwords()) return UNKNOWN;
   return mkval(LOC, (int32_t)(w - base));
 }
+
+namespace {
 
 // A resolved place. The name it came from is kept: evaluating a further
 // argument may rebind that name lower down, which releases the binding pair

@@ -15,8 +15,9 @@
 #include "../core/files.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
-#include "../builtins/builtins.h"
+#include "text.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ int16_t modeaccess(const char *mode) {
     if (!strcmp(mode, m)) return 3;
   return 0;
 }
-
-inline bool isnumber(Value v) { return valtag(v) == NUMBER; }
 
 // the handle a value names, or the default when it is no NUMBER
 inline int16_t handleof(Value v, int16_t dflt) { return isnumber(v) ? val16(v) : dflt; }

@@ -6,10 +6,11 @@
 #include "../core/cells.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
 #include "../lisp/printer.h"
 #include "../lisp/reader.h"
-#include "../builtins/builtins.h"
+#include "text.h"
 
 namespace {
 

@@ -30,8 +30,6 @@
 #include "../core/strings.h"
 #include "xltcache.h"
 
-int16_t Xltcsz = 4;
-
 namespace {
 
 enum { XLTSLOTBYTES = 140 };  // a slot's size on the original machine

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-extern int16_t Xltcsz;  // slots in the table, option -X
+#include "../core/settings.h"
 
 enum {
   XLTNAMEMAX = 64,        // a name as given (63 bytes) and its NUL
@@ -86,13 +86,3 @@ int32_t xltnbr(int16_t x, int32_t key, char mode);
 int32_t xltdel(int16_t x, int32_t key);
 int16_t xltdown(int16_t x, int32_t key);
 int16_t xltmove(int16_t x, int32_t b);
-
-// the chain of siblings that holds node b, when the read cache knows it as
-// a consistent list in key order (built now when build is set): the node
-// from which a walk from b toward the key (dir -1 leftward, 1 rightward)
-// would take its last step; -1 when unknown
-int16_t xltchainstep(int16_t x, const XltNode *b, int32_t key, int dir, bool build);
-// a put linking a new node between two siblings keeps the chain: the mark
-// taken before its writes, then the node and its neighbours (0 for none)
-uint32_t xltchainmark(int16_t x);
-void xltchainadd(int16_t x, uint32_t mark, int16_t node, int16_t left, int16_t right);

@@ -342,7 +342,7 @@ bool chainvalid(const XltSlot *s) {
 // the siblings linked with node b, checked pair by pair: each names the
 // other, keys strictly ascending, both ends open, every record readable
 // without a report; at most as many as the node file has records
-bool build(XltSlot *s, int16_t b) {
+bool build(XltSlot *s, int16_t b, XltPeek peek) {
   Chain &c = cache->chain;
   c.id = 0;
   int32_t bound = s->nodebytes / XLTRECBYTES;
@@ -350,7 +350,7 @@ bool build(XltSlot *s, int16_t b) {
   static XltText leftkey[CHAINMAX];
   XltFields f, g;
   XltText k, kn;
-  if (!xltpeek(s, b, &f, &k)) return false;
+  if (!peek(s, b, &f, &k)) return false;
   // leftward from b, then reversed in front of b
   int32_t nl = 0;
   XltFields at = f;
@@ -359,7 +359,7 @@ bool build(XltSlot *s, int16_t b) {
   while (at.l != 0) {
     if (nl + 1 >= bound || nl + 1 >= (int32_t)CHAINMAX) return false;
     int16_t prev = at.l;
-    if (!xltpeek(s, prev, &g, &kn) || g.r != atnode ||
+    if (!peek(s, prev, &g, &kn) || g.r != atnode ||
         bytescmp(kn.bytes, kn.len, atkey.bytes, atkey.len) >= 0)
       return false;
     left[nl] = prev;
@@ -385,7 +385,7 @@ bool build(XltSlot *s, int16_t b) {
   while (at.r != 0) {
     if (n + 1 > bound || n + 1 > (int32_t)CHAINMAX) return false;
     int16_t next = at.r;
-    if (!xltpeek(s, next, &g, &kn) || g.l != atnode ||
+    if (!peek(s, next, &g, &kn) || g.l != atnode ||
         bytescmp(atkey.bytes, atkey.len, kn.bytes, kn.len) >= 0)
       return false;
     c.node[n] = next;
@@ -419,16 +419,15 @@ int32_t lowerbound(const uint8_t *t, int32_t len) {
 
 }  // namespace
 
-int16_t xltchainstep(int16_t x, const XltNode *b, int32_t key, int dir, bool make) {
-  XltSlot *s = xltslot(x);
+int16_t xltchainstep(XltSlot *s, const XltNode *b, int32_t key, int dir, XltPeek peek) {
   if (!cache || !s || s->cacheid == 0 || b->node <= 0 || b->placed) return -1;
   Chain &c = cache->chain;
   if (!chainvalid(s)) {
-    if (!make) return -1;
+    if (!peek) return -1;
     if (c.badid == s->cacheid && c.badlinkgen == s->linkgen && c.badgen == cache->gen &&
         c.badnode == b->node)
       return -1;
-    if (!build(s, b->node)) {
+    if (!build(s, b->node, peek)) {
       c.badid = s->cacheid;
       c.badlinkgen = s->linkgen;
       c.badgen = cache->gen;
@@ -454,14 +453,12 @@ int16_t xltchainstep(int16_t x, const XltNode *b, int32_t key, int dir, bool mak
   return c.node[q - 1 < c.n ? q - 1 : c.n - 1];
 }
 
-uint32_t xltchainmark(int16_t x) {
-  XltSlot *s = xltslot(x);
+uint32_t xltchainmark(XltSlot *s) {
   if (!cache || !s || s->cacheid == 0 || !chainvalid(s)) return 0;
   return s->linkgen + 1;  // 0 stays "no chain"
 }
 
-void xltchainadd(int16_t x, uint32_t mark, int16_t node, int16_t left, int16_t right) {
-  XltSlot *s = xltslot(x);
+void xltchainadd(XltSlot *s, uint32_t mark, int16_t node, int16_t left, int16_t right) {
   if (!cache) return;
   Chain &c = cache->chain;
   if (mark == 0 || !s || c.id != s->cacheid || c.linkgen + 1 != mark || c.gen != cache->gen ||

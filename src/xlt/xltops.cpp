@@ -4,16 +4,15 @@
 //
 // An XLT number is a NUMBER; one outside the table's range names no XLT
 // (it is never cut to 16 bits, which would name another slot).
+#include "xltops.h"
 #include "../core/cells.h"
 #include "../core/report.h"
 #include "../core/strings.h"
+#include "../lisp/args.h"
 #include "../lisp/eval.h"
-#include "../builtins/builtins.h"
 #include "xlt.h"
 
 namespace {
-
-inline bool isnumber(Value v) { return valtag(v) == NUMBER; }
 
 Value few(const char *routine) {
   errshow(routine, "引数が足りない", "too few patameters");

@@ -13,6 +13,7 @@
 #include "../core/report.h"
 #include "../core/strings.h"
 #include "xlt.h"
+#include "xltcache.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ struct Walk {
   bool jump(XltNode *b) {
     bool make = !built && steps >= WALKBEFORECHAIN;
     if (make) built = true;
-    int16_t t = xltchainstep(x, b, key, dir, make);
+    int16_t t = xltchainstep(xltslot(x), b, key, dir, make ? xltpeek : nullptr);
     if (t <= 0 || t == b->node) return false;
     return xltred(x, t, b) >= 0;
   }
@@ -106,7 +107,7 @@ int16_t linknew(int16_t x, XltNode *q, int16_t u, XltNode *b, XltNode *c, int si
   q->d = 0;
   q->l = side < 0 ? cn : bn;
   q->r = side < 0 ? bn : cn;
-  uint32_t mark = xltchainmark(x);
+  uint32_t mark = xltchainmark(xltslot(x));
   int16_t r = xltnew(x, q);
   if (r < 0) return -1;
   (side < 0 ? b->l : b->r) = r;
@@ -115,7 +116,7 @@ int16_t linknew(int16_t x, XltNode *q, int16_t u, XltNode *b, XltNode *c, int si
     (side < 0 ? c->r : c->l) = r;
     if (xltpuc(x, cn, c) < 0) return -1;
   }
-  xltchainadd(x, mark, r, q->l, q->r);
+  xltchainadd(xltslot(x), mark, r, q->l, q->r);
   return r;
 }
 

@@ -16,6 +16,7 @@
 #include "core/symbols.h"
 #include "lisp/eval.h"
 #include "main/inter.h"
+#include "objects/objects.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "devices/window.h"
-#include "main/console.h"
+#include "host/console.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "core/cells.h"
+#include "core/reals.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/reals.h"
 #include "lisp.h"
 
 namespace {
@@ -16,23 +17,6 @@ using tavlisp::printed;
 
 class ArithTest : public LispTest {
  public:
-  // Runs a line once (names it interns stay in the hash table), then many
-  // times more: the free pairs and string numbers must not move.
-  void churn(const char *text, int times, const std::string &expected) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(run(text), expected);
-    int16_t pairs = celfrees(), nums = nstfrees();
-    for (int i = 0; i < times; i++) {
-      std::string got = run(text);
-      if (got != expected) {
-        ADD_FAILURE() << "turn " << i << " gave " << got;
-        break;
-      }
-    }
-    EXPECT_EQ(celfrees(), pairs) << "pairs kept";
-    EXPECT_EQ(nstfrees(), nums) << "string numbers kept";
-  }
-
   // evaluates a form built by hand (the reader makes no locations)
   std::string evalform(Value form) {
     Value temps = NIL;
@@ -51,10 +35,7 @@ class ArithTest : public LispTest {
   }
 };
 
-struct Churn {
-  const char *text;
-  const char *result;
-};
+using Churn = tavlisp::LeakCase;
 
 // Every kind of form of the arithmetic: numbers, texts read as reals,
 // lists and symbols read as 0, results made as text, the infinities, and
@@ -96,7 +77,7 @@ const Churn arithmetic[] = {
 };
 
 TEST_F(ArithTest, ArithmeticKeepsNothing) {
-  for (const Churn &c : arithmetic) churn(c.text, 2000, c.result);
+  for (const Churn &c : arithmetic) repeat(c.text, c.result, 2000);
 }
 
 // Comparisons that hold, that fail early (leaving the rest unevaluated)
@@ -115,7 +96,7 @@ const Churn comparisons[] = {
 };
 
 TEST_F(ArithTest, ComparisonsKeepNothing) {
-  for (const Churn &c : comparisons) churn(c.text, 2000, c.result);
+  for (const Churn &c : comparisons) repeat(c.text, c.result, 2000);
 }
 
 // rand advances each turn, so its results differ; what it leaves must not

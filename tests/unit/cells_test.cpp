@@ -2,6 +2,7 @@
 // release by ownership, the list primitives, association and binding lists,
 // reals as values, the dumps and the largest structures the area holds.
 #include "core/cells.h"
+#include "core/reals.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "lisp.h"
-#include "main/complete.h"
+#include "host/complete.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ class Completion : public tavlisp::LispTest {
  protected:
   // the names beginning with prefix, and how many there were in all
   Names found(const std::string &prefix, int max = 64, int *total = nullptr) {
-    int16_t names[64];
+    int32_t names[64];
     int n = cplnames(prefix.data(), prefix.size(), names, max);
     if (total) *total = n;
     Names got;
@@ -35,7 +35,7 @@ TEST_F(Completion, BuiltinsByTheirFirstBytesInOrder) {
 }
 
 TEST_F(Completion, DefinedNamesJoinAndCutOnesLeave) {
-  int16_t pairs = celfrees(), nums = nstfrees();
+  int32_t pairs = celfrees(), nums = nstfrees();
   EXPECT_EQ(found("my"), Names{});
   EXPECT_EQ(nstfrees(), nums) << "looking for names makes nothing";
   EXPECT_EQ(celfrees(), pairs);

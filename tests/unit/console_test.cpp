@@ -1,6 +1,6 @@
 // console_test.cpp - the console layer: code conversion, the converting
 // streams, console input and interrupt, DOS text files, name resolution.
-#include "main/console.h"
+#include "host/console.h"
 
 #include "core/interrupt.h"
 

@@ -48,15 +48,7 @@ const LeakCase Cases[] = {
 // Runs a line once to let it leave its bindings, then many times more: the
 // free pairs and string numbers must be where they were after the first run.
 TEST_F(LispTest, EachControlFormGivesBackWhatItTakes) {
-  for (const LeakCase &c : Cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(run(c.text), c.result);
-    int16_t pairs = celfrees(), nums = nstfrees();
-    for (int i = 0; i < 500; i++) run(c.text);
-    EXPECT_EQ(run(c.text), c.result);
-    EXPECT_EQ(celfrees(), pairs);
-    EXPECT_EQ(nstfrees(), nums);
-  }
+  for (const LeakCase &c : Cases) repeat(c.text, c.result, 500);
   EXPECT_EQ(Estate, -1);
 }
 
@@ -95,15 +87,7 @@ TEST_F(LispTest, CallsInsideControlFormsKeepNothing) {
       {"(do ((i 0 (1+ i))) ((= i 20) (stop (+ i \"0.5\"))) (ret i))", "(nil . \"20.5\")"},
       {"(setq f 'stop) (loop (funcall f (setf f (+ \"1E9\" 1))))", "\"1000000001\""},
   };
-  for (const LeakCase &c : calls) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(run(c.text), c.result);
-    int16_t pairs = celfrees(), nums = nstfrees();
-    for (int i = 0; i < 500; i++) run(c.text);
-    EXPECT_EQ(run(c.text), c.result);
-    EXPECT_EQ(celfrees(), pairs);
-    EXPECT_EQ(nstfrees(), nums);
-  }
+  for (const LeakCase &c : calls) repeat(c.text, c.result, 500);
 }
 
 // A number place is the cell word of that index: here the value word of the

@@ -1,7 +1,7 @@
 // datadir_test.cpp - where the manual and the library are looked for: the
 // name as given, the data directory beside the program, the one configured,
 // and the source tree for a program of the build tree (this test is one).
-#include "main/datadir.h"
+#include "host/datadir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

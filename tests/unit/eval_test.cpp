@@ -1,16 +1,17 @@
 // eval_test.cpp - the evaluator with hand-made definitions: lambda and macro
 // application, dynamic scope by level, evalargs, places, traces, unknown
 // kinds, the depth guard, and that no evaluation keeps pairs or strings.
-#include "builtins/builtins.h"
 #include "core/cells.h"
 #include "core/files.h"
 #include "core/interrupt.h"
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/symbols.h"
+#include "lisp/args.h"
 #include "lisp/eval.h"
 #include "lisp/printer.h"
 #include "lisp/reader.h"
+#include "main/table.h"
 
 #include <gtest/gtest.h>
 

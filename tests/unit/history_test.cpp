@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "main/history.h"
+#include "host/history.h"
 
 namespace {
 

@@ -8,17 +8,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "builtins/builtins.h"
 #include "core/cells.h"
 #include "core/files.h"
 #include "core/interrupt.h"
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/symbols.h"
+#include "lisp/args.h"
 #include "lisp/eval.h"
 #include "lisp/printer.h"
 #include "lisp/reader.h"
 #include "main/inter.h"
+#include "main/table.h"
+#include "objects/objects.h"
 
 namespace tavlisp {
 
@@ -64,7 +66,8 @@ inline Value lspdropx(Value, Value *) {
   return lstcons(mknum(1), lstcons(mkval(STRING, nstmake("two")), NIL));
 }
 
-// A program line and the printed value of its last form, for leak tests.
+// A program line and the printed value of its last form: the row of the
+// tables of cases.
 struct LeakCase {
   const char *text;
   const char *result;
@@ -100,7 +103,7 @@ class LispTest : public ::testing::Test {
     Evaldepth = 0;
     Estate = -1;
     hshkeys();
-    Syminit = mkval(SYMBOL, nstmake("init"));  // sent to new instances
+    objini();  // the symbol init, sent to new instances, and message dispatch
     snprintf(Manufn, sizeof Manufn, "TAV.DOC");  // settings a test may change
     snprintf(Texted, sizeof Texted, "EDLIN");
     Lftstd = LftStd{{inf, outf, errf, nullptr, nullptr}};

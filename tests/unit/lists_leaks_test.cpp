@@ -10,10 +10,7 @@ namespace {
 using tavlisp::LispSizes;
 using tavlisp::LispTest;
 
-struct Case {
-  const char *text;
-  const char *result;
-};
+using Case = tavlisp::LeakCase;
 
 // x, al and f are set up by the fixture; results are printed values
 const Case forms[] = {
@@ -81,14 +78,7 @@ class ListsLeaks : public LispTest {
 };
 
 TEST_F(ListsLeaks, EachFormRunThousandsOfTimesKeepsNothing) {
-  for (const Case &c : forms) {
-    EXPECT_EQ(run(c.text), c.result) << c.text;  // leaves its bindings
-    int16_t pairs = celfrees(), nums = nstfrees();
-    for (int i = 0; i < 2000; i++) run(c.text);
-    EXPECT_EQ(run(c.text), c.result) << c.text;
-    EXPECT_EQ(celfrees(), pairs) << "pairs kept by " << c.text;
-    EXPECT_EQ(nstfrees(), nums) << "string numbers kept by " << c.text;
-  }
+  for (const Case &c : forms) repeat(c.text, c.result, 2000);
 }
 
 // the variables the forms read are the same after all those runs

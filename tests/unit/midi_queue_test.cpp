@@ -46,9 +46,7 @@ class MidiQueues : public LispTest {
   std::string last;
 };
 
-struct Case {
-  const char *program, *result;
-};
+using Case = tavlisp::LeakCase;  // a program line and its printed result
 
 TEST_F(MidiQueues, QueueingAndCounts) {
   const Case cases[] = {
@@ -83,9 +81,9 @@ TEST_F(MidiQueues, QueueingAndCounts) {
       {"(midiq 0 \"zz:90:zz:\")", "127"},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.program);
+    SCOPED_TRACE(c.text);
     fresh();
-    EXPECT_EQ(run(c.program), c.result);
+    EXPECT_EQ(run(c.text), c.result);
   }
   EXPECT_EQ(errors(), "") << "no MIDI builtin reports an error";
 }
@@ -107,10 +105,10 @@ TEST_F(MidiQueues, TheRingHolds128Events) {
       {"(midiq 0 g64) (midiplay 0) (midirest 0)", "64"},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.program);
+    SCOPED_TRACE(c.text);
     fresh();
     run(setup.c_str());
-    EXPECT_EQ(run(c.program), c.result);
+    EXPECT_EQ(run(c.text), c.result);
   }
 }
 
@@ -206,9 +204,9 @@ TEST_F(MidiQueues, PlayingWithoutWaits) {
       {"(midiq 0 \"90:00-80:00-81:\") (midiplay -5) (midirest 0)", "0"},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.program);
+    SCOPED_TRACE(c.text);
     fresh();
-    double s = seconds(c.program);
+    double s = seconds(c.text);
     EXPECT_EQ(last, c.result);
     EXPECT_LT(s, 3.0) << "nothing here waits out a rest of 5 s";
   }

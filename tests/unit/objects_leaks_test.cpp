@@ -72,15 +72,7 @@ class ObjectsTest : public LispTest {
 };
 
 TEST_F(ObjectsTest, EachObjectFormGivesBackWhatItTakes) {
-  for (const LeakCase &c : Cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(run(c.text), c.result);
-    int16_t pairs = celfrees(), nums = nstfrees();
-    for (int i = 0; i < 500; i++) run(c.text);
-    EXPECT_EQ(run(c.text), c.result);
-    EXPECT_EQ(celfrees(), pairs);
-    EXPECT_EQ(nstfrees(), nums);
-  }
+  for (const LeakCase &c : Cases) repeat(c.text, c.result, 500);
   std::string e = errors();
   for (const char *report :
        {"<<evalmsg() wrong procedure (1)>>\nM=nosuch A=nil\n", "<<evalmsg() wrong procedure (2)>>",

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "lisp.h"
-#include "main/console.h"
+#include "host/console.h"
 #include "ports_pty.h"
 
 using tavports::Pty;

@@ -1,7 +1,7 @@
 // source_test.cpp - source files as the top level reads them: the choice of
 // their code, UTF-8 taken into Shift-JIS, the #! line, and the reader's
 // lines up to 64 KiB.
-#include "main/source.h"
+#include "host/source.h"
 
 #include <gtest/gtest.h>
 

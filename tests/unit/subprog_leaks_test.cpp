@@ -89,12 +89,7 @@ TEST_F(LispTest, ManGivesBackWhatItTakes) {
     long at = (fseek(inf, 0, SEEK_END), ftell(inf));
     for (int i = 0; i < 1100; i++) fputs("\n", inf);
     fseek(inf, at, SEEK_SET);
-    EXPECT_EQ(run(c.text), c.result);
-    int16_t pairs = celfrees(), nums = nstfrees();
-    for (int i = 0; i < 1000; i++) run(c.text);
-    EXPECT_EQ(run(c.text), c.result);
-    EXPECT_EQ(celfrees(), pairs);
-    EXPECT_EQ(nstfrees(), nums);
+    repeat(c.text, c.result, 1000);
   }
   EXPECT_NE(output().find("second page"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "lisp/printer.h"
 
 namespace {
 

@@ -11,12 +11,8 @@
 
 namespace {
 
+using Case = tavlisp::LeakCase;
 using tavlisp::LispTest;
-
-struct Case {
-  const char *text;
-  const char *result;
-};
 
 // s, r and x are set up by the fixture; results are printed values
 const Case stringforms[] = {
@@ -75,15 +71,7 @@ class TextLeaks : public LispTest {
   std::string dir;
 
   void thousands(const Case *cases, size_t n) {
-    for (size_t i = 0; i < n; i++) {
-      const Case &c = cases[i];
-      EXPECT_EQ(run(c.text), c.result) << c.text;
-      int16_t pairs = celfrees(), nums = nstfrees();
-      for (int k = 0; k < 2000; k++) run(c.text);
-      EXPECT_EQ(run(c.text), c.result) << c.text;
-      EXPECT_EQ(celfrees(), pairs) << "pairs kept by " << c.text;
-      EXPECT_EQ(nstfrees(), nums) << "string numbers kept by " << c.text;
-    }
+    for (size_t i = 0; i < n; i++) repeat(cases[i].text, cases[i].result, 2000);
   }
 };
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "main/console.h"
+#include "host/console.h"
 
 namespace {
 

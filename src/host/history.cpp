@@ -1,7 +1,7 @@
 // history.cpp - the history file. Each save reads the file again under a
 // lock and adds this session's entries to what is there, so two sessions
 // open at once both keep their lines instead of the last writer winning.
-#include "main/history.h"
+#include "host/history.h"
 
 #include <cerrno>
 #include <climits>

@@ -2,25 +2,22 @@
 // a file is looked at whole, standard input by its first part that is not
 // ASCII. UTF-8 text becomes Shift-JIS a line at a time; a character with
 // no Shift-JIS form is reported with its line number and reads as "?".
-#include "main/source.h"
+#include "host/source.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <iconv.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include "core/report.h"
-#include "main/console.h"
+#include "core/sjis.h"
+#include "host/console.h"
 
 namespace {
 
 SrcMode Mode = SRCAUTO;
-
-const iconv_t NOCONV = reinterpret_cast<iconv_t>(-1);
-iconv_t Tocp932 = NOCONV;
 
 // a line is taken in parts of at most this many bytes; Shift-JIS never
 // takes more bytes than the UTF-8 it comes from, so a part fits the stage
@@ -114,8 +111,8 @@ void report(SrcFile *f, long line, long code) {
 
 // One character, its UTF-8 at p (k bytes), into Shift-JIS at out.
 size_t tosjis(const char *p, size_t k, char *out) {
-  if (Tocp932 == NOCONV) Tocp932 = iconv_open("CP932", "UTF-8");
-  if (Tocp932 == NOCONV) return 0;
+  iconv_t Tocp932 = sjisfromutf8();
+  if (Tocp932 == SJISNOCONV) return 0;
   char *ip = const_cast<char *>(p), *op = out;
   size_t il = k, ol = 2;
   if (iconv(Tocp932, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) {

@@ -9,4 +9,4 @@
 // the prefix (Shift-JIS bytes), in byte order; returns how many were found,
 // of which the first max are kept. The numbers are the hash table's own
 // copies, to be read before anything new is made in the string area.
-int cplnames(const char *prefix, size_t n, int16_t *names, int max);
+int cplnames(const char *prefix, size_t n, int32_t *names, int max);

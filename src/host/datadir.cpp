@@ -1,12 +1,12 @@
 // datadir.cpp - the places the manual and the library are looked for.
-#include "main/datadir.h"
+#include "host/datadir.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
-#include "main/console.h"
+#include "host/console.h"
 
 #ifndef TAV_DATADIR
 #define TAV_DATADIR ""

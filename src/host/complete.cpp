@@ -1,6 +1,6 @@
 // complete.cpp - the completion's names, read straight from the hash table:
 // nothing is made in the string area, so a completion changes no count.
-#include "main/complete.h"
+#include "host/complete.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +11,7 @@
 
 namespace {
 
-bool begins(int16_t s, const char *prefix, size_t n) {
+bool begins(int32_t s, const char *prefix, size_t n) {
   if (!nstused(s) || static_cast<size_t>(nstlen(s)) < n) return false;
   return memcmp(nstptr(s), prefix, n) == 0;
 }
@@ -28,15 +28,15 @@ bool defined(Value deflist) {
 }
 
 int byname(const void *a, const void *b) {
-  return nstcmp(*static_cast<const int16_t *>(a), *static_cast<const int16_t *>(b));
+  return nstcmp(*static_cast<const int32_t *>(a), *static_cast<const int32_t *>(b));
 }
 
 }  // namespace
 
-int cplnames(const char *prefix, size_t n, int16_t *names, int max) {
+int cplnames(const char *prefix, size_t n, int32_t *names, int max) {
   int found = 0;
   for (int32_t i = 1; i <= hshsize(); ++i) {
-    HashSlot *slot = hshslot(static_cast<int16_t>(i));
+    HashSlot *slot = hshslot(i);
     if (slot->name == 0 || !defined(slot->deflist) || !begins(slot->name, prefix, n)) continue;
     if (found < max) names[found] = slot->name;
     ++found;

@@ -1,6 +1,6 @@
 // console_dos.cpp - DOS text files: CR LF reads as LF, 0x1A ends the file,
 // and names that match a file of their directory ignoring ASCII case.
-#include "main/console.h"
+#include "host/console.h"
 
 #include <cerrno>
 #include <climits>

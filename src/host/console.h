@@ -39,6 +39,10 @@ bool conedit();
 // The prompt (Shift-JIS bytes, may hold a leading newline and escape
 // sequences) for the next line the line editor reads.
 void conprompt(const char *bytes, size_t len);
+// Shows the prompt for the next line of in: handed to the line editor (out
+// flushed first) when in is the console and its lines come through the
+// editor, else written to out as it is and flushed.
+void conask(FILE *in, FILE *out, const char *bytes, size_t len);
 // The reader is about to read a line of fp that continues an expression
 // still open. When fp is the console and its lines come through the line
 // editor, the editor shows the continuation prompt "  ... " for that line,

@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "args.h"
 #include "../core/cells.h"
 #include "../core/report.h"
 #include "../core/strings.h"
-#include "builtins.h"
+
+void (*Basfile)(FILE *f, bool logged) = nullptr;
 
 Value basarg(Value args, int i) {
   for (; i > 0 && islist(args); i--) args = *lstcdrptr(args);
