@@ -67,6 +67,20 @@ void randomtext(std::mt19937_64 &g, char *out) {
   *p = 0;
 }
 
+// a number of at most fifteen digits and a small exponent, the kind that
+// is read without strtod
+void shorttext(std::mt19937_64 &g, char *out) {
+  char *p = out;
+  if (g() % 2) *p++ = '-';
+  int whole = (int)(g() % 9), frac = (int)(g() % 9);
+  if (whole + frac == 0) frac = 1;
+  for (int i = 0; i < whole; i++) *p++ = (char)('0' + g() % 10);
+  *p++ = '.';
+  for (int i = 0; i < frac; i++) *p++ = (char)('0' + g() % 10);
+  if (g() % 2) p += std::snprintf(p, 8, "E%d", (int)(g() % 61) - 30);
+  *p = 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -78,7 +92,7 @@ int main(int argc, char **argv) {
   for (long i = 0; i < n; i++) {
     uint64_t bits = g();
     double x;
-    switch (i % 4) {
+    switch (i % 5) {
       case 0:  // any bit pattern: every exponent, subnormals, infinities, NaNs
         std::memcpy(&x, &bits, sizeof x);
         break;
@@ -88,6 +102,14 @@ int main(int argc, char **argv) {
       case 2:  // near ten significant digits, where rounding decides
         x = std::ldexp((double)(bits >> 11), (int)((bits & 127) - 64) - 53) * 1e10;
         break;
+      case 3: {  // ten digits and a half after them, within a step of the tie
+        char tie[48];
+        std::snprintf(tie, sizeof tie, "%" PRIu64 "5E%d", 1000000000 + bits % 9000000000,
+                      (int)((bits >> 40) % 16) - 15);
+        x = std::strtod(tie, nullptr);
+        if (bits & (1ull << 60)) x = std::nextafter(x, (bits >> 61) & 1 ? 0.0 : 1e300);
+        break;
+      }
       default:  // a text's own number read back
         x = std::strtod(text, nullptr);
         break;
@@ -95,11 +117,14 @@ int main(int argc, char **argv) {
     checktext(x);
     randomtext(g, text);
     checkread(text);
+    shorttext(g, text);
+    checkread(text);
+    randomtext(g, text);
     char written[64];
     std::snprintf(written, sizeof written, "%.10G", x);
     if (std::isfinite(x)) checkread(written);
   }
-  std::printf("tav_realcheck: %ld reals written and %ld texts read, %d differences\n", n, 2 * n,
+  std::printf("tav_realcheck: %ld reals written and %ld texts read, %d differences\n", n, 3 * n,
               failures);
   return failures ? 1 : 0;
 }
