@@ -109,7 +109,69 @@ Value chain(Value args, Value *temps) {
   return TRUE;
 }
 
+// ---- quick forms ---------------------------------------------------------------
+// For NUMBER arguments only, and only where the builtin evaluates every
+// argument it is given; EMPTY where its result would be a text.
+
+inline Value whole(double x) {
+  if (x > -130000000.0 && x < 130000000.0) {
+    int32_t i = (int32_t)x;
+    if ((double)i == x) return mknum(i);
+  }
+  return EMPTY;
+}
+
+inline bool allnumbers(const Value *v, int n) {
+  for (int i = 0; i < n; i++)
+    if (!isnumber(v[i])) return false;
+  return true;
+}
+
+// a chain of two evaluates both; of one, just it; of none, NIL in its place
+template <Rel R>
+Value quickrel(const Value *v, int n) {
+  if (n < 1 || n > 2 || !allnumbers(v, n)) return EMPTY;
+  return n == 1 || holds<R>(valpay(v[0]), valpay(v[1])) ? TRUE : NIL;
+}
+
 }  // namespace
+
+Value quickplus(const Value *v, int n) {
+  if (!allnumbers(v, n)) return EMPTY;
+  double sum = 0;
+  for (int i = 0; i < n; i++) sum += valpay(v[i]);
+  return whole(sum);
+}
+
+Value quickminus(const Value *v, int n) {
+  if (n < 1 || !allnumbers(v, n)) return EMPTY;
+  double x = valpay(v[0]);
+  if (n == 1) return whole(-x);
+  for (int i = 1; i < n; i++) x -= valpay(v[i]);
+  return whole(x);
+}
+
+Value quicktimes(const Value *v, int n) {
+  if (n < 1 || !allnumbers(v, n)) return EMPTY;
+  double product = 1;
+  for (int i = 0; i < n; i++) product *= valpay(v[i]);
+  return whole(product);
+}
+
+Value quickinc(const Value *v, int n) {
+  return n == 1 && isnumber(v[0]) ? whole((double)valpay(v[0]) + 1) : EMPTY;
+}
+
+Value quickdec(const Value *v, int n) {
+  return n == 1 && isnumber(v[0]) ? whole((double)valpay(v[0]) - 1) : EMPTY;
+}
+
+Value quicklt(const Value *v, int n) { return quickrel<LT>(v, n); }
+Value quickle(const Value *v, int n) { return quickrel<LE>(v, n); }
+Value quickeq(const Value *v, int n) { return quickrel<EQ>(v, n); }
+Value quickge(const Value *v, int n) { return quickrel<GE>(v, n); }
+Value quickgt(const Value *v, int n) { return quickrel<GT>(v, n); }
+Value quickne(const Value *v, int n) { return quickrel<NE>(v, n); }
 
 Value lsppi(Value, Value *) { return celfromreal(M_PI); }
 Value lspe(Value, Value *) { return celfromreal(M_E); }

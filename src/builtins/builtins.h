@@ -50,6 +50,18 @@ Value lspeq(Value args, Value *temps);
 Value lspge(Value args, Value *temps);
 Value lspgt(Value args, Value *temps);
 Value lspne(Value args, Value *temps);
+// the quick forms of some of them, for arguments that are all NUMBERs
+Value quickplus(const Value *v, int n);
+Value quickminus(const Value *v, int n);
+Value quicktimes(const Value *v, int n);
+Value quickinc(const Value *v, int n);
+Value quickdec(const Value *v, int n);
+Value quicklt(const Value *v, int n);
+Value quickle(const Value *v, int n);
+Value quickeq(const Value *v, int n);
+Value quickge(const Value *v, int n);
+Value quickgt(const Value *v, int n);
+Value quickne(const Value *v, int n);
 Value lspstrne(Value args, Value *temps);
 Value lspstrlt(Value args, Value *temps);
 Value lspstrle(Value args, Value *temps);

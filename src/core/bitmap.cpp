@@ -50,6 +50,9 @@ bool bmpinit(Bitmap *b, int32_t nbits, bool set) {
       memset(b->level[k], 0xFF, (size_t)wordsof(bitsat(b, k)) * 8);
   }
   bmppad(b);
+  // the word after the last of level 0 is taken too: a look one bit past
+  // the end needs no bound
+  b->level[0][wordsof(nbits)] = ~0ull;
   return true;
 }
 

@@ -13,6 +13,8 @@
 
 Value *Celarea;
 int32_t Celwords;
+int32_t Celrover;
+Bitmap Celfreemap;  // bit p: the pair at location 2p is free (p >= 1)
 int Locshl = 12, Locsar = 16;
 
 const char *const celtypename[9] = {"emp", "nil", "unk", "t", "nmb",
@@ -20,8 +22,6 @@ const char *const celtypename[9] = {"emp", "nil", "unk", "t", "nmb",
 
 namespace {
 
-int32_t rover;
-Bitmap freepairs;  // bit p: the pair at location 2p is free (p >= 1)
 Value scratch = NIL;
 
 const char JLOCERR[] = "ロケーションが偶数でないか範囲外 LOC = %d";
@@ -45,7 +45,7 @@ void celrelpair(int32_t l) {
   if (l < 2 || l >= Celwords) return;
   Celarea[l] = 0;
   Celarea[l + 1] = 0;
-  bmpset(&freepairs, l / 2);
+  bmpset(&Celfreemap, l / 2);
 }
 
 Value *locerror(const char *routine, Value v, int32_t l) {
@@ -109,10 +109,13 @@ bool celtoodeep(int depth) {
 Value celcopyat(int32_t l, int depth) {
   if (celtoodeep(depth)) return UNKNOWN;
   int32_t base = spinetop;
+  // the walk is too deep once depth + n passes the pairs of the area
+  int64_t deepest = (int64_t)(Celwords / 2 + 1) - depth;
+  int64_t room = (int64_t)spinemax - base;
   int32_t n = 0;
   Value tail;  // the copy of the cdr of the last pair walked
   for (;;) {
-    if (base + n >= spinemax) {  // cannot happen (see above); refused as too deep
+    if (n >= room) {  // cannot happen (see above); refused as too deep
       errshow("celcpy", "空がない", "no space");
       tail = UNKNOWN;
       break;
@@ -124,12 +127,13 @@ Value celcopyat(int32_t l, int depth) {
       break;
     }
     int32_t next = locof(cdr);
-    if (next & 1 || next < 0 || next >= Celwords) {
+    if ((uint32_t)next >= (uint32_t)Celwords || (next & 1)) {
       errshow("celcpy", "セルナンバが偶数でない", "cell number to be even");
       tail = UNKNOWN;
       break;
     }
-    if (celtoodeep(depth + n)) {
+    if (n > deepest) {
+      celtoodeep(depth + n);
       tail = UNKNOWN;
       break;
     }
@@ -137,17 +141,22 @@ Value celcopyat(int32_t l, int depth) {
   }
   while (n > 0) {
     int32_t at = spine[base + --n];
-    spinetop = base + n;  // a copy of the car may use the rest
-    Value car = celdupdepth(Celarea[at], depth + n);
-    bool failed = (islist(Celarea[at + 1]) && tail == UNKNOWN) ||
-                  (islist(Celarea[at]) && car == UNKNOWN);
+    Value word = Celarea[at];
+    Value car = word;
+    if (celowns(word)) {
+      spinetop = base + n;  // a copy of the car may use the rest
+      car = celdupdepth(word, depth + n);
+    }
+    bool failed = (tail == UNKNOWN && islist(Celarea[at + 1])) ||
+                  (car == UNKNOWN && islist(Celarea[at]));
     if (failed) {
       celrelease(car);
       celrelease(tail);
       tail = UNKNOWN;
       continue;
     }
-    int32_t got = celcons(car, tail);
+    int32_t q = celquick(Celrover);
+    int32_t got = q ? celquicktake(q, car, tail) : celcons(car, tail);
     tail = got ? mkval(LIST, got) : UNKNOWN;
   }
   spinetop = base;
@@ -182,15 +191,15 @@ int celini(int32_t pairs) {
   Celarea = (Value *)areabig(pairs, 2 * sizeof(Value));
   if (!Celarea) return -1;
   spine = (int32_t *)areabig((int64_t)pairs + 4, sizeof(int32_t));
-  if (!spine || !bmpinit(&freepairs, pairs, true)) {
+  if (!spine || !bmpinit(&Celfreemap, pairs, true)) {
     celend();
     return -1;
   }
   spinemax = pairs + 4;
   spinetop = 0;
-  bmpclr(&freepairs, 0);  // pair 0 is never handed out
+  bmpclr(&Celfreemap, 0);  // pair 0 is never handed out
   Celwords = pairs * 2;
-  rover = 0;
+  Celrover = 0;
   // an area the original machine could hold reads locations in 16 bits
   bool narrow = pairs <= CELDESIGNPAIRS;
   Locshl = narrow ? 12 : 0;
@@ -201,7 +210,7 @@ int celini(int32_t pairs) {
 void celend() {
   areadrop(Celarea);
   areadrop(spine);
-  bmpend(&freepairs);
+  bmpend(&Celfreemap);
   Celarea = nullptr;
   spine = nullptr;
   spinemax = 0;
@@ -209,7 +218,7 @@ void celend() {
 }
 
 int32_t celsize() { return Celwords / 2; }
-int32_t celfrees() { return freepairs.count; }
+int32_t celfrees() { return Celfreemap.count; }
 int32_t celwords() { return Celwords; }
 Value *celword(int32_t loc) { return &Celarea[loc]; }
 
@@ -219,27 +228,27 @@ Value *celword(int32_t loc) { return &Celarea[loc]; }
 // on, so every later location is the one the old search would give.
 static bool celstale(int32_t p) {
   if (valtag(Celarea[2 * p]) == EMPTY) return false;
-  bmpclr(&freepairs, p);
+  bmpclr(&Celfreemap, p);
   return true;
 }
 
 // the pair the next-fit search gives, or 0: wrapping to the start, and
 // going on past pairs written through a location
 static int32_t celsearch() {
-  int32_t p = bmpnext(&freepairs, (rover >> 1) + 1);
+  int32_t p = bmpnext(&Celfreemap, (Celrover >> 1) + 1);
   for (;;) {
-    if (p < 0) p = bmpnext(&freepairs, 1);
+    if (p < 0) p = bmpnext(&Celfreemap, 1);
     if (p < 1) return 0;
     if (!celstale(p)) return p;
-    p = bmpnext(&freepairs, (rover >> 1) + 1);
+    p = bmpnext(&Celfreemap, (Celrover >> 1) + 1);
   }
 }
 
 // Allocation mostly finds the pair right after the rover free, and then
 // that is the pair the search would give: it is tried first, inline.
 static inline int32_t celnext() {
-  int32_t q = (rover >> 1) + 1;  // the rover is never negative
-  if (bmptest(&freepairs, q) && valtag(Celarea[2 * q]) == EMPTY) return q;
+  int32_t q = (Celrover >> 1) + 1;  // the rover is never negative
+  if (bmptest(&Celfreemap, q) && valtag(Celarea[2 * q]) == EMPTY) return q;
   return celsearch();
 }
 
@@ -250,9 +259,9 @@ static inline int32_t celtake() {
     errshow("celnew", "空がない", "no space");
     return 0;
   }
-  bmpclrin(&freepairs, p);  // the bit is set: it was just found
-  rover = p * 2;
-  return rover;
+  bmpclrin(&Celfreemap, p);  // the bit is set: it was just found
+  Celrover = p * 2;
+  return Celrover;
 }
 
 int32_t celnew() { return celtake(); }
@@ -262,36 +271,36 @@ int32_t celnew() { return celtake(); }
 static inline int32_t celpass() {
   int32_t p = celnext();
   if (!p) return 0;
-  rover = p * 2;
-  return rover;
+  Celrover = p * 2;
+  return Celrover;
 }
 
 
 // the first pair of the free run that starts at s and is not stale, or the
 // pair in use that ends it
 static int32_t celrunend(int32_t s) {
-  int32_t used = bmpnextclr(&freepairs, s);
+  int32_t used = bmpnextclr(&Celfreemap, s);
   for (int32_t p = s; p < used; p++)
     if (celstale(p)) return p;
   return used;
 }
 
-int32_t celrover() { return rover; }
+int32_t celrover() { return Celrover; }
 
 int32_t celsnew(int32_t n) {
-  int32_t s = n < 0 ? -1 : bmpnext(&freepairs, 1);
+  int32_t s = n < 0 ? -1 : bmpnext(&Celfreemap, 1);
   while (s >= 1) {
     if (celstale(s)) {
-      s = bmpnext(&freepairs, s + 1);
+      s = bmpnext(&Celfreemap, s + 1);
       continue;
     }
     int32_t used = celrunend(s);  // first pair in use after the run
     if (used - s >= n) {
-      for (int32_t p = s; p < s + (n > 0 ? n : 1); p++) bmpclr(&freepairs, p);
+      for (int32_t p = s; p < s + (n > 0 ? n : 1); p++) bmpclr(&Celfreemap, p);
       return s * 2;
     }
     if (used >= Celwords / 2) break;  // the run reached the end of the area
-    s = bmpnext(&freepairs, used + 1);
+    s = bmpnext(&Celfreemap, used + 1);
   }
   errshow("celsnew", "空きがない", "no space");
   return 0;
@@ -354,7 +363,7 @@ static inline void celdelin(int32_t loc) {
     Value cdr = w[1], car = w[0];
     w[1] = 0;
     w[0] = 0;
-    bmpsetin(&freepairs, loc / 2);  // a pair below W
+    bmpsetin(&Celfreemap, loc / 2);  // a pair below W
     celrelease(car);
     if (!islist(cdr)) {
       celrelease(cdr);
@@ -465,7 +474,7 @@ static inline Value *lstpushin(Value v, Value *slot) {
   return slot;
 }
 
-Value lsthand(Value v, Value *local, Value *temps) {
+Value lsthandfull(Value v, Value *local, Value *temps) {
   Value result;
   int tag = valtag(v);
   if (tag != SYMBOL && tag != STRING && tag != LIST && celpass()) result = v;
@@ -559,8 +568,51 @@ Value *lstlevptr(Value level, Value list) {
   return nullptr;
 }
 
+// The steps of lstlevset for entries reached whole: the data word at the
+// level, a stale deeper entry released, or the new entry pushed when both
+// of its pairs are quick. nullptr when it needs the general steps, which go
+// on from the list as it has been left.
+static Value *lstlevquick(Value level, Value *slot) {
+  for (int n = 0;; n++) {
+    if (n == LSTQUICKSTEPS) return nullptr;
+    Value head = *slot;
+    if (!islist(head)) {
+      if (head != NIL) return nullptr;
+      break;
+    }
+    int32_t sp = locof(head);
+    if (!pairat(sp) || sp < 2) return nullptr;
+    Value e = Celarea[sp];
+    if (!islist(e)) return nullptr;
+    int32_t m = locof(e);
+    if (!pairat(m) || m < 2) return nullptr;
+    Value k = Celarea[m];
+    if (k == level) {
+      Value *d = &Celarea[m + 1];
+      if (celowns(*d)) celfree(d);
+      else *d = EMPTY;
+      return d;
+    }
+    if (k < level) break;
+    // a binding deeper than the new one belongs to a finished call
+    Value next = Celarea[sp + 1];
+    Celarea[sp] = 0;
+    Celarea[sp + 1] = 0;
+    bmpsetin(&Celfreemap, sp / 2);
+    *slot = next;
+    celdelquick(m);
+  }
+  int32_t p = celquick(Celrover);
+  int32_t q = p ? celquick(2 * p) : 0;
+  if (!q) return nullptr;
+  int32_t at = celquicktake(p, level, NIL);
+  *slot = mkval(LIST, celquicktake(q, mkval(LIST, at), *slot));
+  return &Celarea[at + 1];
+}
+
 Value *lstlevset(Value level, Value *slot) {
   if (*slot == EMPTY) *slot = NIL;
+  if (Value *d = lstlevquick(level, slot)) return d;
   for (int32_t steps = 0; islist(*slot) && steps <= Celwords / 2; steps++) {
     int32_t sp = lstpair(*slot, "lstlevset");
     if (sp < 0) break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bitmap.h"
 #include "value.h"
 
 // area management
@@ -67,7 +68,8 @@ Value *lstpush(Value v, Value *slot);  // nullptr when no pair was free (v is th
 // registered in temps and returned (UNKNOWN when no pair was free). A value
 // that owns nothing needs neither copy nor release: its registration is a
 // pair taken and given back, done to the allocator without touching it.
-Value lsthand(Value v, Value *local, Value *temps);
+// The common steps are inline (below); this is the whole routine.
+Value lsthandfull(Value v, Value *local, Value *temps);
 int32_t lstlen(Value v);
 inline bool lstp(Value v) { return islist(v); }
 
@@ -97,15 +99,17 @@ inline bool lstquickpair(Value v, int32_t *l) {
   *l = valpay(v);
   return (uint32_t)*l < (uint32_t)Celwords && !(*l & 1);
 }
+// A walk also gives up at a pair of the span locations from lo on: the
+// pairs that registrations skipped by a quick call would have written.
 template <bool Level>
-inline Value *lstquick(Value key, Value list, bool *odd) {
+inline Value *lstquick(Value key, Value list, bool *odd, int32_t lo = 0, uint32_t span = 0) {
   for (int n = 0; n < LSTQUICKSTEPS; n++) {
     if (!islist(list)) return nullptr;
     int32_t l, m;
-    if (!lstquickpair(list, &l)) break;
+    if (!lstquickpair(list, &l) || (uint32_t)(l - lo) < span) break;
     Value e = Celarea[l];
     if (islist(e)) {
-      if (!lstquickpair(e, &m)) break;
+      if (!lstquickpair(e, &m) || (uint32_t)(m - lo) < span) break;
       Value k = Celarea[m];
       if (Level ? k <= key : k == key) return &Celarea[m + 1];
     }
@@ -113,6 +117,96 @@ inline Value *lstquick(Value key, Value list, bool *odd) {
   }
   *odd = true;
   return nullptr;
+}
+
+// The quick paths of allocation, release and hand-over, inline for every
+// evaluation step. Each does exactly what the general routine would, and
+// hands over to it, before changing anything, in any case it does not know.
+extern int32_t Celrover;   // the pair handed out (or passed over) last
+extern Bitmap Celfreemap;  // bit p: the pair at location 2p is free
+
+inline bool celowns(Value v) {
+  int t = valtag(v);
+  return t == SYMBOL || t == STRING || t == LIST;
+}
+
+// the pair after the one at location at when it is free and its car was
+// never written through a location: then it is the pair the next-fit search
+// gives. 0: the search must decide. (The free map's word after its last
+// is all taken, so the pair after the last needs no bound.)
+inline int32_t celquick(int32_t at) {
+  int32_t q = (at >> 1) + 1;
+  if ((Celfreemap.level[0][q >> 6] >> (q & 63)) & 1) return 0;
+  return valtag(Celarea[2 * q]) == EMPTY ? q : 0;
+}
+
+// takes pair q (found by celquick) for (car . cdr)
+inline int32_t celquicktake(int32_t q, Value car, Value cdr) {
+  bmpclrin(&Celfreemap, q);
+  int32_t l = 2 * q;
+  Celrover = l;
+  Celarea[l] = car;
+  Celarea[l + 1] = cdr;
+  return l;
+}
+
+// pushes v on the list in *slot, as lstpush does
+inline Value *lstpushquick(Value v, Value *slot) {
+  if (*slot == EMPTY) *slot = NIL;
+  int32_t q = celquick(Celrover);
+  if (!q) return lstpush(v, slot);
+  *slot = mkval(LIST, celquicktake(q, v, *slot));
+  return slot;
+}
+
+// celdel, the pairs along the cdr chain whose words own nothing inline
+inline void celdelquick(int32_t loc) {
+  for (;;) {
+    if ((uint32_t)loc >= (uint32_t)Celwords || loc < 2 || (loc & 1)) break;
+    Value *w = &Celarea[loc];
+    Value car = w[0], cdr = w[1];
+    if (celowns(car) || (cdr != NIL && !islist(cdr))) break;
+    w[0] = 0;
+    w[1] = 0;
+    bmpsetin(&Celfreemap, loc >> 1);
+    if (cdr == NIL) return;
+    loc = valpay(cdr);
+  }
+  celdel(loc);
+}
+
+// releases the list in *slot as celfree does and leaves *slot EMPTY
+inline void lstdropquick(Value *slot) {
+  Value v = *slot;
+  if (!islist(v)) {
+    if (v != NIL) celfree(slot);
+    return;
+  }
+  *slot = EMPTY;
+  celdelquick(valpay(v));
+}
+
+inline Value lsthand(Value v, Value *local, Value *temps) {
+  if (celowns(v)) return lsthandfull(v, local, temps);
+  int32_t p = celquick(Celrover);
+  if (!p) return lsthandfull(v, local, temps);
+  Celrover = 2 * p;  // the registration: a pair taken and given back
+  lstdropquick(local);
+  return lstpushquick(v, temps) ? v : UNKNOWN;
+}
+
+// the hand-over when the local temporaries are empty, as for a constant or
+// a name's value: false, with nothing changed, when it needs more than the
+// quick steps
+inline bool lsthandquick(Value v, Value *temps) {
+  if (celowns(v)) return false;
+  int32_t p = celquick(Celrover);
+  if (!p) return false;
+  int32_t q = celquick(2 * p);
+  if (!q) return false;
+  Value head = *temps == EMPTY ? NIL : *temps;
+  *temps = mkval(LIST, celquicktake(q, v, head));
+  return true;
 }
 
 // diagnostics

@@ -14,6 +14,7 @@
 int32_t Evaldepth = 0;
 int32_t Evalmaxdepth = EVALMAXDEPTH;
 Value (*Evalmsg)(Value selector, Value cls, Value args, Value *temps) = nullptr;
+EvalQuick Evalquick[BASMAX];
 
 namespace {
 
@@ -46,6 +47,61 @@ Value evaldefs(int32_t name) {
   return lstget(Keydef, hshget(name));
 }
 
+// The value of a name when its slot, its val entry and its binding are all
+// reached inline (evalvar's first steps, which only read), away from the
+// span locations from lo on; false otherwise.
+[[gnu::always_inline]] inline bool evalquickvar(int32_t name, Value *v, int32_t lo = 0,
+                                              uint32_t span = 0) {
+  const Value *d = hshquick(name);
+  if (!d) return false;
+  bool odd = false;
+  const Value *b = lstquick<false>(Keyval, *d, &odd, lo, span);
+  if (odd) return false;
+  const Value *w = b ? lstquick<true>(mknum(Lsplev), *b, &odd, lo, span) : nullptr;
+  if (odd) return false;
+  *v = w ? *w : UNKNOWN;
+  return true;
+}
+
+// A call of a builtin with a quick form, by the quick form. Evaluated one
+// by one, each argument would register its value among the call's (empty)
+// temporaries, a pair passed and the next taken, and the builtin's return
+// would release them: when every such pair comes right after the last and
+// is free and blank, and no name's lookup meets one of them, all that
+// leaves is the rover moved on. false, with nothing changed, otherwise.
+bool evalquickcall(EvalQuick quick, Value args, Value *result) {
+  Value forms[EVALQUICKARGS];
+  int n = 0;
+  for (Value a = args; a != NIL; n++) {
+    int32_t l;
+    if (n == EVALQUICKARGS || !islist(a) || !lstquickpair(a, &l)) return false;
+    forms[n] = Celarea[l];
+    a = Celarea[l + 1];
+  }
+  int32_t at = Celrover;
+  for (int i = 0; i < 2 * n; i++) {
+    int32_t p = (at >> 1) + 1;
+    if (!bmptest(&Celfreemap, p) || Celarea[2 * p] != 0 || Celarea[2 * p + 1] != 0) return false;
+    at = 2 * p;
+  }
+  int32_t lo = Celrover + 2;
+  uint32_t span = (uint32_t)(at + 2 - lo);
+  Value vals[EVALQUICKARGS];
+  for (int i = 0; i < n; i++) {
+    Value x = forms[i];
+    int t = valtag(x);
+    if (t == LIST || t == STRING) return false;
+    if (t == SYMBOL && !evalquickvar(valstr(x), &x, lo, span)) return false;
+    if (celowns(x)) return false;
+    vals[i] = x;
+  }
+  Value v = quick(vals, n);
+  if (v == EMPTY) return false;
+  Celrover = at;
+  *result = v;
+  return true;
+}
+
 Value evalcall(Value head, Value args, Value *local) {
   Value defs = evaldefs(valstr(head));
   if (!islist(defs)) return Evalmsg(head, NIL, args, local);
@@ -53,8 +109,14 @@ Value evalcall(Value head, Value args, Value *local) {
   Value kind = islist(def) ? *lstcarptr(def) : UNKNOWN;
   Value data = islist(def) ? *lstcdrptr(def) : UNKNOWN;
   if (kind == Keystd && valtag(data) == NUMBER && valpay(data) >= 0 &&
-      valpay(data) < Bascount)
+      valpay(data) < Bascount) {
+    EvalQuick quick = Evalquick[valpay(data)];
+    Value v;
+    if (quick && Lsptrc < 1 && *local == NIL && Evaldepth < Evalmaxdepth &&
+        evalquickcall(quick, args, &v))
+      return v;
     return Basfunc[valpay(data)](args, local);
+  }
   if (kind == Keylam) return evallam(data, args, local);
   if (kind == Keymcr) return evalmcr(data, args, local);
   errshow("eval", "定義が不明", "undefined");
@@ -139,12 +201,20 @@ void evalbind(Value name, int16_t level, Value v) {
   }
   if (!bindings) bindings = lstslot(Keyval, hshdefptr(valstr(name)));
   Value *slot = lstlevset(mknum(level), bindings);
-  celfree(slot);
+  if (celowns(*slot)) celfree(slot);
   *slot = v;
 }
 
 Value eval(Value form, Value *temps) {
   intpoll();
+  // a constant or a name whose value owns nothing, with the pairs of its
+  // hand-over found at once: nothing to copy, release or trace
+  int tag = valtag(form);
+  if (tag != LIST && tag != STRING && Evaldepth < Evalmaxdepth) {
+    Value v = form;
+    bool plain = tag != SYMBOL || (Lsptrc < 3 && evalquickvar(valstr(form), &v));
+    if (plain && lsthandquick(v, temps)) return v;
+  }
   if (Evaldepth >= Evalmaxdepth) {
     errshow("eval", "評価が深すぎる", "evaluation too deep");
     return UNKNOWN;

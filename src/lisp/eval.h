@@ -12,6 +12,14 @@
 Value eval(Value form, Value *temps);
 Value evallam(Value data, Value args, Value *temps);
 Value evalmcr(Value data, Value args, Value *temps);
+// A builtin's quick form, for a call whose arguments are all constants or
+// names whose values own nothing: given those values, the builtin's result
+// when that owns nothing and the builtin would read no cell, create nothing
+// and report nothing; EMPTY when the builtin itself must run. Installed by
+// function number with the builtins.
+typedef Value (*EvalQuick)(const Value *vals, int n);
+enum { EVALQUICKARGS = 3 };
+extern EvalQuick Evalquick[BASMAX];
 // message dispatch, for a head that names no definition: the object system
 // installs it at start-up (objini)
 extern Value (*Evalmsg)(Value selector, Value cls, Value args, Value *temps);

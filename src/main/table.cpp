@@ -9,6 +9,7 @@
 #include "../core/symbols.h"
 #include "../devices/deviceops.h"
 #include "../lisp/args.h"
+#include "../lisp/eval.h"
 #include "../objects/objects.h"
 #include "../text/text.h"
 #include "../xlt/xltops.h"
@@ -222,6 +223,31 @@ bool inert([[maybe_unused]] const char *name) {
 #endif
 }
 
+// the builtins with a quick form, by function number
+struct QuickEntry {
+  int number;
+  const char *name;
+  EvalQuick quick;
+};
+
+constexpr QuickEntry quicks[] = {
+    {11, "+", quickplus},  {12, "-", quickminus}, {13, "*", quicktimes}, {26, "1+", quickinc},
+    {27, "1-", quickdec},  {28, "<", quicklt},    {29, "<=", quickle},   {30, "=", quickeq},
+    {31, ">=", quickge},   {32, ">", quickgt},    {33, "/=", quickne},
+};
+
+constexpr bool samename(const char *a, const char *b) {
+  while (*a && *a == *b) a++, b++;
+  return *a == *b;
+}
+
+constexpr bool quicknumbered() {
+  for (const QuickEntry &q : quicks)
+    if (!samename(registry[q.number].name, q.name)) return false;
+  return true;
+}
+static_assert(quicknumbered(), "a quick form's number is its builtin's");
+
 }  // namespace
 
 void basall() {
@@ -229,4 +255,5 @@ void basall() {
   for (int n = 0; n < BASNAMES; n++) {
     basstd(registry[n].name, inert(registry[n].name) ? lspinert : registry[n].handler);
   }
+  for (const QuickEntry &q : quicks) Evalquick[q.number] = q.quick;
 }
