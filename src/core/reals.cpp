@@ -102,7 +102,9 @@ int celrealtext(double x, char *buf, int size) {
 
 Value celfromreal(double x) {
   double ax = fabs(x);
-  if (fmod(ax, 1.0) != 0.0 || ax >= (double)130000000.0f || x != x) {
+  // NaN, the infinities, the big and the fractional are texts (below the
+  // bound, a whole value is its own integer part)
+  if (x != x || ax >= (double)130000000.0f || (double)(int64_t)ax != ax) {
     char buf[64];
     int n = celrealtext(x, buf, sizeof buf);
     return mkval(STRING, nstmakelen(buf, n));

@@ -66,10 +66,36 @@ void nstnospace() {
   errshow("nstnew", "新しい文字列の為の空が無い", "no space for new string");
 }
 
+// The steps of nstbegin for a text of fewer than 32 bytes (its prefix is one
+// byte) when its number is the next free one after the rover, no compaction
+// is due and the record fits: the same steps without the general searches
+// and checks. ESTNONE, with nothing changed, when nstbegin must decide.
+EstPos nstbeginquick(int32_t len, int32_t *num) {
+  if (len < 0 || len >= 32) return ESTNONE;
+  int32_t n = bmpnext(&freenums, rover + 1);
+  if (n < 1) return ESTNONE;
+  if ((int64_t)nextpt >= changept && (nextpt - compacted) * 2 >= compacted - curbase)
+    return ESTNONE;  // nstnew would compact
+  if ((int64_t)nextpt + 1 + len > (int64_t)curbase + Esize) return ESTNONE;
+  was0 = ESTNONE;
+  rover = n;
+  if (ent(n) != ESTNONE) garbage = true;
+  setent(n, nextpt);
+  Nsttags[n] = 0;
+  bmpclr(&freenums, n);
+  *estat(nextpt) = (uint8_t)(0x30 + len);
+  EstPos text = nextpt + 1;
+  nextpt = text + (EstPos)len;
+  *num = n;
+  return text;
+}
+
 // Chooses a number and room for a record of len bytes; writes the prefix and
 // points the entry at it. Returns where the text goes, or ESTNONE when it does
 // not fit (the creation then yields 0, holding the empty text when it can).
 EstPos nstbegin(int32_t len, int32_t *num) {
+  EstPos quick = nstbeginquick(len, num);
+  if (quick != ESTNONE) return quick;
   was0 = ESTNONE;
   int32_t n = nstnew();
   if (len < 0) len = 0;
@@ -315,7 +341,22 @@ int32_t nstesc(const char *piece, int32_t n) {
   return num;
 }
 
-int32_t nstdup(int32_t s) { return nstmid(s, 0, -1); }
+int32_t nstdup(int32_t s) {
+  // a short text copied by the quick steps: nothing moves, so its bytes are
+  // where they were
+  if (s >= 1 && s < Nsize && ent(s) != ESTNONE) {
+    const uint8_t *p = estat(ent(s));
+    if (p[0] >= 0x30 && p[0] < 0x50) {
+      int32_t len = p[0] - 0x30, num;
+      EstPos t = nstbeginquick(len, &num);
+      if (t != ESTNONE) {
+        if (len > 0) memcpy(estat(t), p + 1, (size_t)len);
+        return num;
+      }
+    }
+  }
+  return nstmid(s, 0, -1);
+}
 
 // The text of a source s of the creation that has just made number num: as
 // nsttext, except that number 0 made again stands for the text it held.

@@ -117,7 +117,7 @@ const Program programs[] = {
      "(locset (+ b (* 2 i)) 5) (setq i (+ i 10)))\n(setq k 0)\n(while (< k 1000) (setq k (+ k "
      "1)))\n(state 'cel 'free)"},
     {"no space in the middle of a call", 900,
-     "(defun h (n) (+ 1 (h (- n 1))))\n(h 50)\n(state 'cel 'free)\n(h 3)"},
+     "(defun h (n) (if (< n 1) 0 (+ 1 (h (- n 1)))))\n(h 200)\n(state 'cel 'free)\n(h 3)"},
     {"a small area wrapping round", 1000,
      "(setq j 0)\n(while (< j 500) (setq j (+ j 1)))\n(list j (state 'cel 'free))"},
 };
