@@ -36,8 +36,7 @@ inline bool pairat(int32_t l) { return l >= 0 && l < Celwords && !(l & 1); }
 
 // releases what a value owns, the value itself living nowhere
 inline void celrelease(Value v) {
-  int t = valtag(v);
-  if (t == SYMBOL || t == STRING || t == LIST) celfree(&v);
+  if (celowns(v)) celfree(&v);
 }
 
 // a spine or entry pair leaves its list: both words zero, the pair free
@@ -106,6 +105,37 @@ bool celtoodeep(int depth) {
 // first (nothing is written before the last cdr has been reached), then the
 // pairs are taken from the last to the first. A part that could not be
 // copied fails the whole copy, so that no value is ever a list cut short.
+// The taking of celcopyat for the pairs at the end of the chain whose cars
+// own nothing, each right after the rover: each pair is read, then its copy
+// written, one by one as there, with the rover, the area and the free map
+// held aside and the count of free pairs set once.
+void celcopyflat(int32_t base, int32_t *n, Value *tail) {
+  Value *area = Celarea;
+  uint64_t *map = Celfreemap.level[0];
+  const int32_t *walked = spine + base;
+  int32_t rover = Celrover, taken = 0, left = *n;
+  Value t = *tail;
+  while (left > 0 && t != UNKNOWN) {
+    Value word = area[walked[left - 1]];
+    if (celowns(word)) break;
+    int32_t q = (rover >> 1) + 1;
+    uint64_t bit = 1ull << (q & 63), bits = map[q >> 6];
+    if ((bits & bit) || valtag(area[2 * q]) != EMPTY) break;
+    map[q >> 6] = bits |= bit;
+    taken++;
+    if (bits == ~0ull) bmpfilled(&Celfreemap, q >> 6);
+    rover = 2 * q;
+    area[rover] = word;
+    area[rover + 1] = t;
+    t = mkval(LIST, rover);
+    left--;
+  }
+  Celrover = rover;
+  Celfreemap.count -= taken;
+  *n = left;
+  *tail = t;
+}
+
 Value celcopyat(int32_t l, int depth) {
   if (celtoodeep(depth)) return UNKNOWN;
   int32_t base = spinetop;
@@ -139,6 +169,7 @@ Value celcopyat(int32_t l, int depth) {
     }
     l = next;
   }
+  celcopyflat(base, &n, &tail);
   while (n > 0) {
     int32_t at = spine[base + --n];
     Value word = Celarea[at];
@@ -352,25 +383,39 @@ void celfree(Value *slot) {
 // no stack; each word is cleared before what it held is released, so even a
 // structure made circular through locations is released once and ends.
 static inline void celdelin(int32_t loc) {
-  while (loc >= 2 && loc < Celwords) {
-    Value *w = &Celarea[loc];
+  // the area, its size and the free map stay where they are meanwhile; the
+  // pairs freed are counted here and added once (a release of a car adds
+  // its own)
+  Value *area = Celarea;
+  uint64_t *map = Celfreemap.level[0];
+  const int32_t words = Celwords;
+  int32_t freed = 0;
+  while (loc >= 2 && loc < words) {
+    Value *w = &area[loc];
     if (loc & 1) {  // a lone word
       Value car = *w;
       *w = 0;
       celrelease(car);
-      return;
+      break;
     }
     Value cdr = w[1], car = w[0];
     w[1] = 0;
     w[0] = 0;
-    bmpsetin(&Celfreemap, loc / 2);  // a pair below W
-    celrelease(car);
+    int32_t p = loc >> 1;  // a pair below W: its bit is in the map
+    uint64_t bit = 1ull << (p & 63), old = map[p >> 6];
+    if (old & bit) {
+      map[p >> 6] = old & ~bit;
+      freed++;
+      if (old == ~0ull) bmpopened(&Celfreemap, p >> 6);
+    }
+    if (celowns(car)) celrelease(car);
     if (!islist(cdr)) {
       celrelease(cdr);
-      return;
+      break;
     }
     loc = locof(cdr);
   }
+  Celfreemap.count += freed;
 }
 
 void celdel(int32_t loc) { celdelin(loc); }

@@ -30,12 +30,14 @@ void celdel(int32_t loc);
 
 // copying
 int32_t celcpy(int32_t loc);
-// a value that owns nothing is its own copy: that case is inline
-Value celdupowned(Value v);
-inline Value celdup(Value v) {
+// names and lists own their text or pairs; every other value owns nothing
+// and is its own copy: that case is inline
+inline bool celowns(Value v) {
   int t = valtag(v);
-  return (t == SYMBOL || t == STRING || t == LIST) ? celdupowned(v) : v;
+  return t == SYMBOL || t == STRING || t == LIST;
 }
+Value celdupowned(Value v);
+inline Value celdup(Value v) { return celowns(v) ? celdupowned(v) : v; }
 Value celrev(Value v);
 
 // list access. The car and cdr words are reached on every step of every
@@ -125,11 +127,6 @@ inline Value *lstquick(Value key, Value list, bool *odd, int32_t lo = 0, uint32_
 extern int32_t Celrover;   // the pair handed out (or passed over) last
 extern Bitmap Celfreemap;  // bit p: the pair at location 2p is free
 
-inline bool celowns(Value v) {
-  int t = valtag(v);
-  return t == SYMBOL || t == STRING || t == LIST;
-}
-
 // the pair after the one at location at when it is free and its car was
 // never written through a location: then it is the pair the next-fit search
 // gives. 0: the search must decide. (The free map's word after its last
@@ -165,11 +162,11 @@ inline void celdelquick(int32_t loc) {
     if ((uint32_t)loc >= (uint32_t)Celwords || loc < 2 || (loc & 1)) break;
     Value *w = &Celarea[loc];
     Value car = w[0], cdr = w[1];
-    if (celowns(car) || (cdr != NIL && !islist(cdr))) break;
+    if (celowns(car) || (!islist(cdr) && celowns(cdr))) break;
     w[0] = 0;
     w[1] = 0;
     bmpsetin(&Celfreemap, loc >> 1);
-    if (cdr == NIL) return;
+    if (!islist(cdr)) return;
     loc = valpay(cdr);
   }
   celdel(loc);
