@@ -40,7 +40,7 @@ bool realdigits(double ax, int64_t *digits, int *exp) {
     else break;
   }
   if (!(y >= 1e9 && y < 1e10)) return false;
-  double whole = std::floor(y);
+  double whole = (double)(int64_t)y;  // y is positive and below 1e10
   double frac = y - whole;
   if (std::fabs(frac - 0.5) < 1e-5) return false;
   int64_t d = (int64_t)whole + (frac > 0.5 ? 1 : 0);
@@ -60,11 +60,20 @@ int realfixed(double x, char *buf, int size) {
   int64_t d;
   int e;
   if (size < 24 || !realdigits(std::fabs(x), &d, &e)) return 0;
+  // each half of five digits as one digit and two pairs
+  static const char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char digits[10];
-  uint32_t high = (uint32_t)(d / 100000), low = (uint32_t)(d % 100000);
-  for (int i = 4; i >= 0; i--, high /= 10, low /= 10) {
-    digits[i] = (char)('0' + high % 10);
-    digits[i + 5] = (char)('0' + low % 10);
+  uint32_t half[2] = {(uint32_t)(d / 100000), (uint32_t)(d % 100000)};
+  for (int h = 0; h < 2; h++) {
+    char *out = digits + 5 * h;
+    uint32_t v = half[h];
+    out[4] = (char)('0' + v % 10);
+    v /= 10;
+    std::memcpy(out + 2, &pairs[2 * (v % 100)], 2);
+    std::memcpy(out, &pairs[2 * (v / 100)], 2);
   }
   int last = 9;  // the last digit kept: trailing zeros after the point go
   while (last > e && last > 0 && digits[last] == '0') last--;
@@ -213,10 +222,9 @@ double celtoreal(Value v) {
       return valpay(v);
     case SYMBOL:
     case STRING: {
-      int32_t s = valstr(v);
-      if (!nstused(s)) return 0.0;
-      int32_t len = nstlen(s);
-      return celtextreal(nstptr(s), len);
+      const uint8_t *text;
+      int32_t len;
+      return nstview(valstr(v), &text, &len) ? celtextreal(text, len) : 0.0;
     }
     default:
       return 0.0;

@@ -434,6 +434,8 @@ const uint8_t *nstptr(int32_t s) {
 
 bool nstused(int32_t s) { return s >= 0 && s < Nsize && ent(s) != ESTNONE; }
 
+bool nstview(int32_t s, const uint8_t **text, int32_t *len) { return nsttext(s, text, len); }
+
 EstPos nstrecpos(int32_t s) { return nstused(s) ? ent(s) : ESTNONE; }
 
 int16_t nstchr(int32_t s, int32_t i) {

@@ -45,6 +45,9 @@ int32_t nstgets(FILE *stream);
 // queries
 int32_t nstlen(int32_t s);
 const uint8_t *nstptr(int32_t s);  // nullptr when undefined; valid until the next creation
+// the bytes and length of a number in use, as nstptr and nstlen give them
+// without their report; false for a number not in use
+bool nstview(int32_t s, const uint8_t **text, int32_t *len);
 int16_t nstchr(int32_t s, int32_t i);
 int32_t nstgcs(int32_t s, char *buf, int32_t size);
 int nsteq(int32_t a, int32_t b);
