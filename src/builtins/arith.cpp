@@ -18,15 +18,21 @@ inline double real(Value v) {
   return valtag(v) == NUMBER ? (double)valpay(v) : celtoreal(v);
 }
 
-// celfromreal, with the whole small results (every integer sum, difference
-// and product that fits) made here without its remainder. NaN and the
-// infinities fail both bounds and are formatted by celfromreal.
-inline Value number(double x) {
+// a whole result below 1.3e8 as its NUMBER, EMPTY for any other; NaN and
+// the infinities fail both bounds
+inline Value whole(double x) {
   if (x > -130000000.0 && x < 130000000.0) {
     int32_t i = (int32_t)x;
     if ((double)i == x) return mknum(i);
   }
-  return celfromreal(x);
+  return EMPTY;
+}
+
+// celfromreal, with the whole small results (every integer sum, difference
+// and product that fits) made here without its remainder
+inline Value number(double x) {
+  Value n = whole(x);
+  return n != EMPTY ? n : celfromreal(x);
 }
 
 // the value of the first argument expression (NIL when there is none)
@@ -112,14 +118,6 @@ Value chain(Value args, Value *temps) {
 // ---- quick forms ---------------------------------------------------------------
 // For NUMBER arguments only, and only where the builtin evaluates every
 // argument it is given; EMPTY where its result would be a text.
-
-inline Value whole(double x) {
-  if (x > -130000000.0 && x < 130000000.0) {
-    int32_t i = (int32_t)x;
-    if ((double)i == x) return mknum(i);
-  }
-  return EMPTY;
-}
 
 inline bool allnumbers(const Value *v, int n) {
   for (int i = 0; i < n; i++)

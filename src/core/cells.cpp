@@ -100,11 +100,6 @@ bool celtoodeep(int depth) {
   return true;
 }
 
-// Copies the pair at l and the cdr chain after it exactly as copying each
-// pair's cdr, then its car, then taking its pair would: the chain is walked
-// first (nothing is written before the last cdr has been reached), then the
-// pairs are taken from the last to the first. A part that could not be
-// copied fails the whole copy, so that no value is ever a list cut short.
 // The taking of celcopyat for the pairs at the end of the chain whose cars
 // own nothing, each right after the rover: each pair is read, then its copy
 // written, one by one as there, with the rover, the area and the free map
@@ -136,6 +131,11 @@ void celcopyflat(int32_t base, int32_t *n, Value *tail) {
   *tail = t;
 }
 
+// Copies the pair at l and the cdr chain after it exactly as copying each
+// pair's cdr, then its car, then taking its pair would: the chain is walked
+// first (nothing is written before the last cdr has been reached), then the
+// pairs are taken from the last to the first. A part that could not be
+// copied fails the whole copy, so that no value is ever a list cut short.
 Value celcopyat(int32_t l, int depth) {
   if (celtoodeep(depth)) return UNKNOWN;
   int32_t base = spinetop;
@@ -186,7 +186,7 @@ Value celcopyat(int32_t l, int depth) {
       tail = UNKNOWN;
       continue;
     }
-    int32_t q = celquick(Celrover);
+    int32_t q = celquick(Celrover);  // celcons's own first look, without its call
     int32_t got = q ? celquicktake(q, car, tail) : celcons(car, tail);
     tail = got ? mkval(LIST, got) : UNKNOWN;
   }
@@ -278,9 +278,8 @@ static int32_t celsearch() {
 // Allocation mostly finds the pair right after the rover free, and then
 // that is the pair the search would give: it is tried first, inline.
 static inline int32_t celnext() {
-  int32_t q = (Celrover >> 1) + 1;  // the rover is never negative
-  if (bmptest(&Celfreemap, q) && valtag(Celarea[2 * q]) == EMPTY) return q;
-  return celsearch();
+  int32_t q = celquick(Celrover);
+  return q ? q : celsearch();
 }
 
 // the next pair taken out of the free map, or 0 after the report
@@ -408,7 +407,7 @@ static inline void celdelin(int32_t loc) {
       freed++;
       if (old == ~0ull) bmpopened(&Celfreemap, p >> 6);
     }
-    if (celowns(car)) celrelease(car);
+    celrelease(car);
     if (!islist(cdr)) {
       celrelease(cdr);
       break;
@@ -521,16 +520,9 @@ static inline Value *lstpushin(Value v, Value *slot) {
 
 Value lsthandfull(Value v, Value *local, Value *temps) {
   Value result;
-  int tag = valtag(v);
-  if (tag != SYMBOL && tag != STRING && tag != LIST && celpass()) result = v;
+  if (!celowns(v) && celpass()) result = v;
   else result = lstpushin(v, local) ? celdup(v) : UNKNOWN;
-  if (islist(*local)) {
-    int32_t l = locof(*local);
-    *local = EMPTY;
-    celdelin(l);
-  } else if (*local != NIL) {
-    celfree(local);
-  }
+  lstdropquick(local);
   if (!lstpushin(result, temps)) result = UNKNOWN;
   return result;
 }
@@ -641,9 +633,7 @@ static Value *lstlevquick(Value level, Value *slot) {
     if (k < level) break;
     // a binding deeper than the new one belongs to a finished call
     Value next = Celarea[sp + 1];
-    Celarea[sp] = 0;
-    Celarea[sp + 1] = 0;
-    bmpsetin(&Celfreemap, sp / 2);
+    celrelpair(sp);
     *slot = next;
     celdelquick(m);
   }

@@ -343,8 +343,9 @@ int32_t nstesc(const char *piece, int32_t n) {
 
 int32_t nstdup(int32_t s) {
   // a short text copied by the quick steps: nothing moves, so its bytes are
-  // where they were
-  if (s >= 1 && s < Nsize && ent(s) != ESTNONE) {
+  // where they were. A one-byte prefix is a length below 32, read here
+  // without estdec; number 0 may be the one made again, which nstmid knows.
+  if (s != 0 && nstused(s)) {
     const uint8_t *p = estat(ent(s));
     if (p[0] >= 0x30 && p[0] < 0x50) {
       int32_t len = p[0] - 0x30, num;

@@ -47,18 +47,26 @@ Value evaldefs(int32_t name) {
   return lstget(Keydef, hshget(name));
 }
 
-// The value of a name when its slot, its val entry and its binding are all
-// reached inline (evalvar's first steps, which only read), away from the
-// span locations from lo on; false otherwise.
-[[gnu::always_inline]] inline bool evalquickvar(int32_t name, Value *v, int32_t lo = 0,
-                                              uint32_t span = 0) {
+// The value word of the binding of a name visible now (nullptr when there
+// is none), when its slot, its val entry and its binding are all reached
+// inline, away from the span locations from lo on; these steps only read.
+// false: the general routines must decide.
+[[gnu::always_inline]] inline bool evalquickword(int32_t name, Value **word, int32_t lo = 0,
+                                               uint32_t span = 0) {
   const Value *d = hshquick(name);
   if (!d) return false;
   bool odd = false;
-  const Value *b = lstquick<false>(Keyval, *d, &odd, lo, span);
+  Value *b = lstquick<false>(Keyval, *d, &odd, lo, span);
   if (odd) return false;
-  const Value *w = b ? lstquick<true>(mknum(Lsplev), *b, &odd, lo, span) : nullptr;
-  if (odd) return false;
+  *word = b ? lstquick<true>(mknum(Lsplev), *b, &odd, lo, span) : nullptr;
+  return !odd;
+}
+
+// the value of a name as evalquickword finds it
+[[gnu::always_inline]] inline bool evalquickvar(int32_t name, Value *v, int32_t lo = 0,
+                                              uint32_t span = 0) {
+  Value *w;
+  if (!evalquickword(name, &w, lo, span)) return false;
   *v = w ? *w : UNKNOWN;
   return true;
 }
@@ -182,13 +190,8 @@ Value evalbody(Value body, Value *temps) {
 }
 
 Value *evalvar(int32_t name) {
-  if (const Value *d = hshquick(name)) {
-    bool odd = false;
-    const Value *b = lstquick<false>(Keyval, *d, &odd);
-    if (!odd && !b) return nullptr;
-    Value *w = odd ? nullptr : lstquick<true>(mknum(Lsplev), *b, &odd);
-    if (!odd) return w;
-  }
+  Value *w;
+  if (evalquickword(name, &w)) return w;
   Value bindings = lstget(Keyval, hshget(name));
   return lstlevptr(mknum(Lsplev), bindings);
 }

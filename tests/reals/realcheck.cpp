@@ -119,7 +119,7 @@ int main(int argc, char **argv) {
     checkread(text);
     shorttext(g, text);
     checkread(text);
-    randomtext(g, text);
+    randomtext(g, text);  // the text the next value may be read from
     char written[64];
     std::snprintf(written, sizeof written, "%.10G", x);
     if (std::isfinite(x)) checkread(written);
