@@ -15,6 +15,12 @@ BUILD_PACKAGES=(
   libsdl2-dev
   libfreetype-dev
   libpng-dev
+  # the archives linked in besides those three (see CMakeLists.txt)
+  libncurses-dev
+  libbsd-dev
+  libmd-dev
+  zlib1g-dev
+  libbrotli-dev
   fonts-misaki
 )
 

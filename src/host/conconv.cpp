@@ -10,25 +10,17 @@ using namespace conpriv;
 
 namespace conpriv {
 
-iconv_t Tosjis = NOCONV;
-iconv_t Toutf8 = NOCONV;
-
-void convopen() {
-  static bool opened;
-  if (opened) return;
-  opened = true;
-  Toutf8 = sjistoutf8();
-  Tosjis = sjisfromutf8();
-}
-
 // Converts as much as fits; a byte iconv refuses (not a character of the
 // source code, or one the target has no place for) is copied as it is. With
 // tail given, a character left unfinished at the end is not converted: its
 // bytes are counted there, to be converted with the bytes that follow.
-size_t convert(iconv_t cd, const char *in, size_t n, char *out, size_t outsize,
+// Shift-JIS and UTF-8 both keep ASCII as it is and neither has a state
+// between characters, so ASCII is copied without the converter.
+size_t convert(iconv_t (*open)(), const char *in, size_t n, char *out, size_t outsize,
                size_t *tail) {
   size_t o = 0;
   while (n > 0 && o < outsize) {
+    iconv_t cd = static_cast<unsigned char>(*in) < 0x80 ? NOCONV : open();
     if (cd != NOCONV) {
       char *ip = const_cast<char *>(in);
       char *op = out + o;
@@ -107,13 +99,11 @@ size_t utf8put(wchar_t w, char *out) {
 }  // namespace conpriv
 
 size_t consjistoutf8(const char *in, size_t n, char *out, size_t outsize) {
-  convopen();
-  return convert(Toutf8, in, n, out, outsize);
+  return convert(sjistoutf8, in, n, out, outsize);
 }
 
 size_t conutf8tosjis(const char *in, size_t n, char *out, size_t outsize) {
-  convopen();
-  return convert(Tosjis, in, n, out, outsize);
+  return convert(sjisfromutf8, in, n, out, outsize);
 }
 
 size_t conutf8char(const char *p, size_t n, long *code) {

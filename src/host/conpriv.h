@@ -19,12 +19,11 @@ extern ConMode Mode;
 
 // ---- conversions (conconv.cpp) ----
 const iconv_t NOCONV = reinterpret_cast<iconv_t>(-1);
-extern iconv_t Tosjis;
-extern iconv_t Toutf8;
-void convopen();
 // Converts as much as fits, a byte iconv refuses copied as it is; with tail
-// given, a character left unfinished at the end waits there, counted
-size_t convert(iconv_t cd, const char *in, size_t n, char *out, size_t outsize,
+// given, a character left unfinished at the end waits there, counted. The
+// converter is asked of open (sjistoutf8 or sjisfromutf8) at the first byte
+// outside ASCII, so a run that writes only ASCII never loads one.
+size_t convert(iconv_t (*open)(), const char *in, size_t n, char *out, size_t outsize,
                size_t *tail = nullptr);
 // bytes that are not UTF-8 travel through the line editor as U+DC80 to U+DCFF
 constexpr wchar_t RAWBYTE = 0xdc00;

@@ -178,7 +178,6 @@ void conclear() {
 }
 
 FILE *conopenin(int fd) {
-  convopen();
   InCk *c = inslot();
   return c ? inopen(c, fd, true, false) : nullptr;
 }

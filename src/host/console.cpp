@@ -104,7 +104,6 @@ int conini() {
   Mode = utf8 ? CONUTF8 : CONSJIS;
   // the line editor measures and draws characters by the locale
   if (utf8 && isatty(0) && isatty(1) && !codesetutf8()) setlocale(LC_CTYPE, "C.UTF-8");
-  convopen();
   makestreams();
   return 0;
 }

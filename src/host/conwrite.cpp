@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/interrupt.h"
+#include "core/sjis.h"
 #include "host/conpriv.h"
 
 using namespace conpriv;
@@ -59,7 +60,7 @@ int convwrite(OutCk *c, const char *p, size_t n) {
     p += take;
     n -= take;
     size_t tail = 0;
-    size_t o = convert(Toutf8, chunk, k, out, sizeof out, &tail);
+    size_t o = convert(sjistoutf8, chunk, k, out, sizeof out, &tail);
     if (writeall(c->fd, out, o) < 0) return -1;
     if (tail > 1) tail = 0;  // no Shift-JIS character is unfinished past one byte
     if (tail == 1) chunk[0] = chunk[k - 1];
@@ -134,7 +135,6 @@ FILE *outopen(OutCk *c, int fd, bool conv, int buffering) {
 }  // namespace conpriv
 
 FILE *conopenout(int fd) {
-  convopen();
   OutCk *c = outslot();
   return c ? outopen(c, fd, true, _IONBF) : nullptr;
 }

@@ -90,6 +90,8 @@ const Pair Pairs[] = {
     {"full-width punctuation", "\x81\x69\x81\x40\x81\x6a\x81\x43", "\xef\xbc\x88\xe3\x80\x80\xef\xbc\x89\xef\xbc\x8c"},
     {"NEC special", "\x87\x40", "\xe2\x91\xa0"},
     {"mixed", "a\x82\xa0" "b\n\xb1", "a\xe3\x81\x82" "b\n\xef\xbd\xb1"},
+    {"ASCII as it is, backslash and tilde too", "\\~\x01\x7f\t", "\\~\x01\x7f\t"},
+    {"ASCII after a character", "\x82\xa0\\n", "\xe3\x81\x82\\n"},
 };
 
 TEST(ConsoleConvert, BothWays) {
@@ -134,6 +136,8 @@ TEST(ConsoleConvert, StopsAtOutputSize) {
       {true, "\x8a\xbf\x8e\x9a", 4, "\xe6\xbc\xa2"},  // the second kanji does not fit
       {true, "\x8a\xbf", 2, ""},
       {true, "ab\x80", 2, "ab"},  // a passed byte obeys the limit too
+      {true, "ab\x82\xa0", 4, "ab"},  // ASCII fits, the character after it does not
+      {false, "abc\xe3\x81\x82", 4, "abc"},
       {false, "\xe3\x81\x82\xe3\x81\x82", 3, "\x82\xa0"},
       {false, "\xff\xff\xff", 2, "\xff\xff"},
       {false, "abc", 0, ""},
