@@ -32,7 +32,7 @@ const char ENOTLIST[] = "paramater to be list or nil";
 // the location of a LIST value: always a pair inside the area (a LIST is
 // only ever made from a pair handed out or checked), so the whole payload
 inline int32_t locof(Value v) { return valpay(v); }
-inline bool pairat(int32_t l) { return l >= 0 && l < Celwords && !(l & 1); }
+inline bool pairat(int32_t l) { return (uint32_t)l < (uint32_t)Celwords && !(l & 1); }
 
 // releases what a value owns, the value itself living nowhere
 inline void celrelease(Value v) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "bitmap.h"
 #include "value.h"
@@ -135,6 +136,24 @@ inline int32_t celquick(int32_t at) {
   int32_t q = (at >> 1) + 1;
   if ((Celfreemap.level[0][q >> 6] >> (q & 63)) & 1) return 0;
   return valtag(Celarea[2 * q]) == EMPTY ? q : 0;
+}
+
+// whether the k pairs (k below 64) after the one at location at are all free
+// and wholly blank, as celquick would find each of them in turn with nothing
+// taken between, and with the cdr words blank too
+inline bool celquickrun(int32_t at, int k) {
+  int32_t p = (at >> 1) + 1;
+  const uint64_t *map = Celfreemap.level[0] + (p >> 6);
+  int b = p & 63;
+  uint64_t run = (1ull << k) - 1;
+  if ((map[0] & (run << b)) || (b + k > 64 && (map[1] & (run >> (64 - b))))) return false;
+  uint64_t seen = 0;  // a pair's two words at once
+  for (int i = 0; i < k; i++) {
+    uint64_t pair;
+    memcpy(&pair, &Celarea[2 * (p + i)], sizeof pair);
+    seen |= pair;
+  }
+  return seen == 0;
 }
 
 // takes pair q (found by celquick) for (car . cdr)

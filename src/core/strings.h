@@ -69,7 +69,8 @@ void nstdmpa();
 // The symbol lookup of every evaluation step reads it, so it is inline.
 extern int32_t Nsize;
 extern int32_t *Nsttags;
-inline int32_t nsttag(int32_t s) { return (s >= 0 && s < Nsize) ? Nsttags[s] : 0; }
+// (sizes are never negative: one unsigned comparison is the bound)
+inline int32_t nsttag(int32_t s) { return (uint32_t)s < (uint32_t)Nsize ? Nsttags[s] : 0; }
 void nstsettag(int32_t s, int32_t v);
 void nstcleartags();
 

@@ -33,7 +33,7 @@ extern HashSlot *Hshtable;
 extern int32_t Hsize;
 inline Value *hshquick(int32_t s) {
   int32_t known = nsttag(s);
-  return (known > 0 && known <= Hsize) ? &Hshtable[known].deflist : nullptr;
+  return (uint32_t)known - 1u < (uint32_t)Hsize ? &Hshtable[known].deflist : nullptr;
 }
 
 // the builtin handler: unevaluated arguments, the caller's temporaries

@@ -86,12 +86,8 @@ bool evalquickcall(EvalQuick quick, Value args, Value *result) {
     forms[n] = Celarea[l];
     a = Celarea[l + 1];
   }
-  int32_t at = Celrover;
-  for (int i = 0; i < 2 * n; i++) {
-    int32_t p = (at >> 1) + 1;
-    if (!bmptest(&Celfreemap, p) || Celarea[2 * p] != 0 || Celarea[2 * p + 1] != 0) return false;
-    at = 2 * p;
-  }
+  if (!celquickrun(Celrover, 2 * n)) return false;
+  int32_t at = 2 * ((Celrover >> 1) + 2 * n);  // the last of those pairs
   int32_t lo = Celrover + 2;
   uint32_t span = (uint32_t)(at + 2 - lo);
   Value vals[EVALQUICKARGS];
