@@ -122,6 +122,49 @@ TEST_F(CellArea, FreePairWrittenThroughALocationCountsAsInUse) {
   EXPECT_EQ(reports(), "");
 }
 
+// The quick look at the k pairs after a location answers as looking at each
+// in turn would: free in the map, both words blank. Around the words of the
+// free map, with one pair of the run taken, or free with a word written,
+// and at the end of the area, where the pairs past the last are never free.
+TEST_F(CellArea, QuickRunAgreesWithAPairByPairLook) {
+  pairs(200);  // pairs 1 to 199, at 2 to 398
+  auto bypair = [](int32_t at, int k) {
+    for (int i = 1; i <= k; i++) {
+      int32_t q = (at >> 1) + i;
+      if (!bmptest(&Celfreemap, q) || Celarea[2 * q] != 0 || Celarea[2 * q + 1] != 0) return false;
+    }
+    return true;
+  };
+  enum { NONE, TAKEN, CAR, CDR };
+  int checked = 0, refused = 0;
+  for (int32_t first : {1, 55, 60, 62, 63, 64, 120, 126, 127, 128, 190, 193, 194, 197, 199}) {
+    for (int k = 0; k <= 6; k++) {
+      for (int what : {NONE, TAKEN, CAR, CDR}) {
+        for (int j = 0; j < (what == NONE ? 1 : k); j++) {
+          int32_t at = 2 * (first - 1), q = first + j;
+          bool inside = q < celsize();
+          if (what == TAKEN && inside) bmpclr(&Celfreemap, q);
+          if (what == CAR && inside) Celarea[2 * q] = mknum(7);
+          if (what == CDR && inside) Celarea[2 * q + 1] = NIL;
+          bool want = bypair(at, k);
+          EXPECT_EQ(celquickrun(at, k), want) << "first " << first << " k " << k << " case " << what
+                                               << " at " << j;
+          checked++;
+          refused += !want;
+          if (inside) {
+            Celarea[2 * q] = Celarea[2 * q + 1] = 0;
+            if (what == TAKEN) bmpset(&Celfreemap, q);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, checked);  // both answers were met
+  EXPECT_EQ(celfrees(), 199);
+  EXPECT_EQ(reports(), "");
+}
+
 TEST_F(CellArea, FirstFitRuns) {
   pairs(10);  // pairs at 2 .. 18
   for (int16_t l : {2, 4, 6, 8}) EXPECT_EQ(celnew(), l);
