@@ -22,7 +22,9 @@ int32_t Csize;      // C, the change offset (E - 512; may be negative)
 // entry n holds the complement of its record's position, so that an entry
 // never touched, zero, is empty (ESTNONE) and costs no memory
 uint32_t *ptab;
-uint8_t *area1, *area2;
+// both halves in one block, the second right after the first, so that a
+// position is an offset into it
+uint8_t *halves;
 EstPos nextpt;      // NEXT POINT
 int64_t changept;   // CHANGE POINT (signed: C may lie before the half)
 EstPos curbase;     // first byte of the current half
@@ -132,9 +134,7 @@ int hexval(uint8_t c) {
 
 }  // namespace
 
-uint8_t *estat(EstPos p) {
-  return p < (EstPos)Esize ? area1 + p : area2 + (p - (EstPos)Esize);
-}
+uint8_t *estat(EstPos p) { return halves + p; }
 
 int estprefix(int32_t len, uint8_t *out) {
   int k = 0;
@@ -183,10 +183,9 @@ int nstini(int32_t n, int32_t e, int32_t c) {
   if (n < 1 || n > NSTMAXNUMS || e < 1 || e > ESTMAXBYTES) return -1;
   ptab = (uint32_t *)areabig(n, sizeof(uint32_t));
   Nsttags = (int32_t *)areabig(n, sizeof(int32_t));
-  area1 = (uint8_t *)areabig(e, 1);
-  area2 = (uint8_t *)areabig(e, 1);
+  halves = (uint8_t *)areabig(2 * (int64_t)e, 1);
   getsbuf = (uint8_t *)areabig(e, 1);
-  if (!ptab || !Nsttags || !area1 || !area2 || !getsbuf || !bmpinit(&freenums, n, true)) {
+  if (!ptab || !Nsttags || !halves || !getsbuf || !bmpinit(&freenums, n, true)) {
     nstend();
     return -1;
   }
@@ -205,15 +204,14 @@ int nstini(int32_t n, int32_t e, int32_t c) {
 }
 
 void nstend() {
-  areadrop(area2);
-  areadrop(area1);
+  areadrop(halves);
   areadrop(ptab);
   areadrop(Nsttags);
   areadrop(getsbuf);
   getsbuf = nullptr;
   bmpend(&freenums);
   Nsttags = nullptr;
-  area1 = area2 = nullptr;
+  halves = nullptr;
   ptab = nullptr;
   Nsize = 0;
 }
