@@ -80,6 +80,31 @@ void bmpopened(Bitmap *b, int32_t w) {
   }
 }
 
+// the bits of word i >> 6 from i on, up to end
+static uint64_t runmask(int32_t i, int32_t end, int32_t *take) {
+  int32_t lo = i & 63;
+  *take = end - i < 64 - lo ? end - i : 64 - lo;
+  return (*take == 64 ? ~0ull : (1ull << *take) - 1) << lo;
+}
+
+void bmpclrrun(Bitmap *b, int32_t i, int32_t n) {
+  for (int32_t end = i + n, take; i < end; i += take) {
+    uint64_t mask = runmask(i, end, &take), old = b->level[0][i >> 6];
+    b->level[0][i >> 6] = old | mask;
+    b->count -= __builtin_popcountll(mask & ~old);
+    if (old != ~0ull && (old | mask) == ~0ull) bmpfilled(b, i >> 6);
+  }
+}
+
+void bmpsetrun(Bitmap *b, int32_t i, int32_t n) {
+  for (int32_t end = i + n, take; i < end; i += take) {
+    uint64_t mask = runmask(i, end, &take), old = b->level[0][i >> 6];
+    b->level[0][i >> 6] = old & ~mask;
+    b->count += __builtin_popcountll(mask & old);
+    if (old == ~0ull && (old & ~mask) != ~0ull) bmpopened(b, i >> 6);
+  }
+}
+
 int32_t bmpnextfar(const Bitmap *b, int32_t i) {
   // climb to the first level with a word not full after i's, then go down
   // through the lowest not-full word of each level below

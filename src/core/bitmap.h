@@ -24,6 +24,10 @@ void bmpend(Bitmap *b);
 // a word of level 0 became full or stopped being full: the levels above learn it
 void bmpfilled(Bitmap *b, int32_t w);
 void bmpopened(Bitmap *b, int32_t w);
+// bits i to i + n - 1, known to be inside the map, cleared (or set) at once,
+// with the count and the levels above as bmpclr (bmpset) bit by bit leaves them
+void bmpclrrun(Bitmap *b, int32_t i, int32_t n);
+void bmpsetrun(Bitmap *b, int32_t i, int32_t n);
 
 // set and clear sit on every allocation and release: kept inline. The
 // ...in forms are for a bit known to be inside the map; bmpclrin's bit is

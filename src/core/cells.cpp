@@ -317,6 +317,23 @@ static int32_t celrunend(int32_t s) {
 
 int32_t celrover() { return Celrover; }
 
+bool celblankrun(int32_t at, int32_t k) {
+  int32_t p = (at >> 1) + 1;
+  if (k < 0 || (int64_t)p + k > Celfreemap.nbits) return false;
+  const uint64_t *map = Celfreemap.level[0];
+  for (int32_t q = p; q < p + k; q++) {
+    uint64_t pair;
+    memcpy(&pair, &Celarea[2 * q], sizeof pair);
+    if (((map[q >> 6] >> (q & 63)) & 1) || pair) return false;
+  }
+  return true;
+}
+
+void celmarkrun(int32_t at, int32_t k, bool taken) {
+  if (taken) bmpclrrun(&Celfreemap, (at >> 1) + 1, k);
+  else bmpsetrun(&Celfreemap, (at >> 1) + 1, k);
+}
+
 int32_t celsnew(int32_t n) {
   int32_t s = n < 0 ? -1 : bmpnext(&Celfreemap, 1);
   while (s >= 1) {
@@ -433,6 +450,35 @@ int32_t celcpy(int32_t loc) {
 }
 
 Value celdupowned(Value v) { return celdupdepth(v, 0); }
+
+int32_t celplainpairs(Value v, int32_t limit) {
+  enum { DEEPEST = 16 };  // chains waiting under sublists; deeper trees are left to the copy
+  Value waiting[DEEPEST];
+  int top = 0;
+  int32_t n = 0;
+  for (;;) {
+    while (islist(v)) {
+      int32_t l = locof(v);
+      // (a pair below W has its bit in the map; a set bit there is a pair in use)
+      if ((uint32_t)l >= (uint32_t)Celwords || (l & 1) ||
+          !((Celfreemap.level[0][l >> 7] >> ((l >> 1) & 63)) & 1))
+        return -1;
+      if (++n > limit) return -1;
+      Value car = Celarea[l], cdr = Celarea[l + 1];
+      if (islist(car)) {
+        if (top == DEEPEST) return -1;
+        waiting[top++] = cdr;
+        v = car;
+      } else {
+        if (celowns(car)) return -1;
+        v = cdr;
+      }
+    }
+    if (celowns(v)) return -1;
+    if (top == 0) return n;
+    v = waiting[--top];
+  }
+}
 
 Value celrev(Value v) {
   if (!islist(v)) return celdup(v);

@@ -40,6 +40,10 @@ inline bool celowns(Value v) {
 Value celdupowned(Value v);
 inline Value celdup(Value v) { return celowns(v) ? celdupowned(v) : v; }
 Value celrev(Value v);
+// The pairs a copy of v takes when v is a tree of pairs only, each of them
+// in use and at a good location, whose leaves own nothing: at most limit;
+// -1 for any other value, which only the copy itself can answer for
+int32_t celplainpairs(Value v, int32_t limit);
 
 // list access. The car and cdr words are reached on every step of every
 // walk, so the check of the location is inline
@@ -155,6 +159,12 @@ inline bool celquickrun(int32_t at, int k) {
   }
   return seen == 0;
 }
+
+// celquickrun for any k, and the k pairs taken out of the free map (taken)
+// or put back, neither word written: what taking them one by one and giving
+// them back leaves of pairs that were wholly blank
+bool celblankrun(int32_t at, int32_t k);
+void celmarkrun(int32_t at, int32_t k, bool taken);
 
 // takes pair q (found by celquick) for (car . cdr)
 inline int32_t celquicktake(int32_t q, Value car, Value cdr) {

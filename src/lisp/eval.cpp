@@ -15,6 +15,7 @@ int32_t Evaldepth = 0;
 int32_t Evalmaxdepth = EVALMAXDEPTH;
 Value (*Evalmsg)(Value selector, Value cls, Value args, Value *temps) = nullptr;
 EvalQuick Evalquick[BASMAX];
+bool Evalquicklists = true;
 
 namespace {
 
@@ -103,6 +104,29 @@ bool evalquickcall(EvalQuick quick, Value args, Value *result) {
   if (v == EMPTY) return false;
   Celrover = at;
   *result = v;
+  return true;
+}
+
+// A name whose value is a tree of pairs only, evaluated: its value is
+// copied, the copy registered among the empty local temporaries and copied
+// again for the caller, and the first copy and its registration released.
+// When the pairs of the first copy and of its registration all come right
+// after the rover, free and wholly blank, they end as they were: they are
+// only counted out of the free map meanwhile, and the second copy is made
+// from the value itself, which the first copy equals pair for pair. false,
+// with nothing changed, otherwise.
+bool evalquicklist(Value form, Value *temps, Value *result) {
+  Value *w;
+  if (!Evalquicklists || Lsptrc >= 3 || !evalquickword(valstr(form), &w) || !w || !islist(*w))
+    return false;
+  int32_t n = celplainpairs(*w, Celwords / 2);
+  if (n < 0 || !celblankrun(Celrover, n + 1)) return false;
+  int32_t at = Celrover;
+  celmarkrun(at, n + 1, true);
+  Celrover = 2 * ((at >> 1) + n + 1);
+  Value copy = celdup(*w);
+  celmarkrun(at, n + 1, false);
+  *result = lstpush(copy, temps) ? copy : UNKNOWN;
   return true;
 }
 
@@ -223,6 +247,10 @@ Value eval(Value form, Value *temps) {
   Value v;
   switch (valtag(form)) {
     case SYMBOL:
+      if (evalquicklist(form, temps, &v)) {
+        Evaldepth--;
+        return v;
+      }
       v = evalsymbol(form);
       break;
     case LIST:

@@ -62,16 +62,18 @@ class QuickForms : public tavlisp::LispTest {
   void SetUp() override {}
 
   // the program's results and the whole state after it, in an interpreter
-  // of the given size, with or without the quick forms
-  string after(const char *program, int16_t pairs, bool quick) {
+  // of the given size, with or without the quick forms (lists: the quick
+  // hand-over of names' list values instead)
+  string after(const char *program, int16_t pairs, bool quick, bool lists = false) {
     tavlisp::LispSizes sizes;
     sizes.pairs = pairs;
     start(sizes);
     EvalQuick kept[BASMAX];
     std::memcpy(kept, Evalquick, sizeof kept);
     std::memcpy(Originals, Evalquick, sizeof Originals);
-    for (int i = 0; i < BASMAX; i++)
+    for (int i = 0; i < BASMAX && !lists; i++)
       if (Evalquick[i]) Evalquick[i] = quick ? Shims[i] : nullptr;
+    Evalquicklists = quick || !lists;
     string results;
     // one form per run, so that each leaves its bindings as the top level does
     const char *p = program;
@@ -83,8 +85,22 @@ class QuickForms : public tavlisp::LispTest {
     }
     string s = results + snapshot(*this);
     std::memcpy(Evalquick, kept, sizeof kept);
+    Evalquicklists = true;
     stop();
     return s;
+  }
+
+  // the two runs of a program, compared
+  void same(const char *text, int16_t pairs, bool lists) {
+    string slow = after(text, pairs, false, lists);
+    Quickcalls = 0;
+    string quick = after(text, pairs, true, lists);
+    size_t at = 0;
+    while (at < quick.size() && at < slow.size() && quick[at] == slow[at]) at++;
+    size_t from = at > 80 ? at - 80 : 0;
+    EXPECT_EQ(quick.size(), at) << "first difference: quick ..." << quick.substr(from, 160)
+                                << "\nwithout ..." << slow.substr(from, 160);
+    EXPECT_EQ(slow.size(), at);
   }
 };
 
@@ -125,16 +141,52 @@ const Program programs[] = {
 TEST_F(QuickForms, LeaveTheStateTheBuiltinsLeave) {
   for (const Program &p : programs) {
     SCOPED_TRACE(p.name);
-    string slow = after(p.text, p.pairs, false);
-    Quickcalls = 0;
-    string quick = after(p.text, p.pairs, true);
-    size_t at = 0;
-    while (at < quick.size() && at < slow.size() && quick[at] == slow[at]) at++;
-    size_t from = at > 80 ? at - 80 : 0;
-    EXPECT_EQ(quick.size(), at) << "first difference: quick ..." << quick.substr(from, 160)
-                                << "\nwithout ..." << slow.substr(from, 160);
-    EXPECT_EQ(slow.size(), at);
+    same(p.text, p.pairs, false);
     EXPECT_GT(Quickcalls, 0);
+  }
+}
+
+// Programs whose names hold lists, handed over with and without the first
+// copy left out: lists of numbers and of pairs, trees the quick look leaves
+// to the copy, free pairs ahead of the rover written by number, copies that
+// run out of pairs, and the rover wrapping round a small area.
+const Program listprograms[] = {
+    {"lists of numbers and of pairs", 7000,
+     "(defun entry (x) (cons x (* x x)))\n(setq l nil i 0)\n(while (< i 60) (setq l (cons i l)) "
+     "(setq i (1+ i)))\n(setq r (reverse l))\n(setq a (mapcar 'entry r))\n(list (length l) (car "
+     "r) (assoc 7 a) (cdr (assoc 59 a)))\n(setq d '(1 (2 (3 (4 . 5))) . 6))\nd\n(list d d)"},
+    {"trees the quick look leaves", 7000,
+     "(setq deep '((((((((((((((((((((1)))))))))))))))))))))\n(list deep)\n(setq mixed '(1 \"two\" "
+     "3 four (5 \"six\")))\n(list mixed (car mixed))\n(setq tail '(1 2 . \"end\"))\n(list tail)"},
+    {"free pairs written by number ahead of the rover", 7000,
+     "(setq l (list 1 2 3))\n(setq b (convert (locar 'l) 'nmb))\n(setq i 2000)\n(while (< i "
+     "2400) (locset (+ b (* 2 i) 1) 7) (setq i (+ i 37)))\n(setq i 2405)\n(while (< i 2800) "
+     "(locset (+ b (* 2 i)) 5) (setq i (+ i 41)))\n(setq m (list 1 2 3 4 5 6 7 8 9 10 11 12))\n"
+     "(setq k 0)\n(while (< k 400) (setq k (+ k (length m))))\n(state 'cel 'free)"},
+    {"free pairs written by number met by the rover", 7000,
+     // cdr words written far ahead, then a list handed over again and
+     // again until the rover has passed them
+     "(setq m (list 1 2 3 4 5 6 7 8 9 10 11 12))\n(setq b (convert (locar 'm) 'nmb))\n(setq k "
+     "0)\n(while (< k 100) (locset (+ b (* 2 (+ 3000 (* 2 k))) 1) 7) (setq k (1+ k)))\n(setq k "
+     "0)\n(while (< k 200) (length m) (setq k (1+ k)))\n(state 'cel 'free)"},
+    {"copies that run out of pairs", 1000,
+     // each call copies the list twice more, until a copy fails and the
+     // count with it
+     "(setq l '(0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 "
+     "29 30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46 47 48 49 50 51 52 53 54 55 56 57 "
+     "58 59))\n"
+     "(defun copies (n) (cond ((> n 0) (setq c (list l l)) (copies (- n 1)))))\n(copies 8)\n"
+     "(state 'cel 'free)"},
+    {"the rover wrapping round a small area", 1000,
+     "(setq l '(0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 "
+     "29 30 31 32 33 34 35 36 37 38 39))\n(setq j 0)\n(while (< j 40) (length l) (setq j (1+ "
+     "j)))\n(list j (car l) (state 'cel 'free))"},
+};
+
+TEST_F(QuickForms, ListValuesLeaveTheStateTheTwoCopiesLeave) {
+  for (const Program &p : listprograms) {
+    SCOPED_TRACE(p.name);
+    same(p.text, p.pairs, true);
   }
 }
 
