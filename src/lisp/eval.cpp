@@ -114,11 +114,9 @@ bool evalquickcall(EvalQuick quick, Value args, Value *result) {
 // after the rover, free and wholly blank, they end as they were: they are
 // only counted out of the free map meanwhile, and the second copy is made
 // from the value itself, which the first copy equals pair for pair. false,
-// with nothing changed, otherwise.
-bool evalquicklist(Value form, Value *temps, Value *result) {
-  Value *w;
-  if (!Evalquicklists || Lsptrc >= 3 || !evalquickword(valstr(form), &w) || !w || !islist(*w))
-    return false;
+// with nothing changed, otherwise. w: the name's value word.
+bool evalquicklist(const Value *w, Value *temps, Value *result) {
+  if (!Evalquicklists || !islist(*w)) return false;
   int32_t n = celplainpairs(*w, Celwords / 2);
   if (n < 0 || !celblankrun(Celrover, n + 1)) return false;
   int32_t at = Celrover;
@@ -246,13 +244,20 @@ Value eval(Value form, Value *temps) {
   Value local = NIL;
   Value v;
   switch (valtag(form)) {
-    case SYMBOL:
-      if (evalquicklist(form, temps, &v)) {
+    case SYMBOL: {
+      // untraced, as evalsymbol does it, with the value word found once
+      Value *w;
+      if (Lsptrc >= 3 || !evalquickword(valstr(form), &w)) {
+        v = evalsymbol(form);
+        break;
+      }
+      if (w && evalquicklist(w, temps, &v)) {
         Evaldepth--;
         return v;
       }
-      v = evalsymbol(form);
+      v = w ? celdup(*w) : UNKNOWN;
       break;
+    }
     case LIST:
       v = evallist(form, &local);
       break;
