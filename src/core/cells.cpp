@@ -318,14 +318,9 @@ static int32_t celrunend(int32_t s) {
 int32_t celrover() { return Celrover; }
 
 bool celblankrun(int32_t at, int32_t k) {
-  int32_t p = (at >> 1) + 1;
-  if (k < 0 || (int64_t)p + k > Celfreemap.nbits) return false;
-  const uint64_t *map = Celfreemap.level[0];
-  for (int32_t q = p; q < p + k; q++) {
-    uint64_t pair;
-    memcpy(&pair, &Celarea[2 * q], sizeof pair);
-    if (((map[q >> 6] >> (q & 63)) & 1) || pair) return false;
-  }
+  if (k < 0 || (int64_t)(at >> 1) + 1 + k > Celfreemap.nbits) return false;
+  for (int take; k > 0; k -= take, at += 2 * take)
+    if (!celquickrun(at, take = k < 63 ? k : 63)) return false;
   return true;
 }
 
@@ -459,10 +454,7 @@ int32_t celplainpairs(Value v, int32_t limit) {
   for (;;) {
     while (islist(v)) {
       int32_t l = locof(v);
-      // (a pair below W has its bit in the map; a set bit there is a pair in use)
-      if ((uint32_t)l >= (uint32_t)Celwords || (l & 1) ||
-          !((Celfreemap.level[0][l >> 7] >> ((l >> 1) & 63)) & 1))
-        return -1;
+      if ((uint32_t)l >= (uint32_t)Celwords || (l & 1) || bmptest(&Celfreemap, l >> 1)) return -1;
       if (++n > limit) return -1;
       Value car = Celarea[l], cdr = Celarea[l + 1];
       if (islist(car)) {

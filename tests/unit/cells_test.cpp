@@ -165,6 +165,39 @@ TEST_F(CellArea, QuickRunAgreesWithAPairByPairLook) {
   EXPECT_EQ(reports(), "");
 }
 
+// The look at a run of any length answers as the pair-by-pair look too,
+// wherever in a long run the pair that spoils it lies, and refuses a run
+// past the last pair.
+TEST_F(CellArea, BlankRunAgreesWithAPairByPairLook) {
+  pairs(400);  // pairs 1 to 399
+  auto bypair = [](int32_t at, int32_t k) {
+    for (int32_t i = 1; i <= k; i++) {
+      int32_t q = (at >> 1) + i;
+      if (!bmptest(&Celfreemap, q) || Celarea[2 * q] != 0 || Celarea[2 * q + 1] != 0) return false;
+    }
+    return true;
+  };
+  int checked = 0, refused = 0;
+  for (int32_t first : {1, 60, 64, 200, 330, 399}) {
+    for (int32_t k : {0, 1, 62, 63, 64, 65, 127, 130, 200}) {
+      for (int32_t j : {-1, 0, 1, 62, 63, 64, 100, 126, 129, 199}) {
+        if (j >= k) continue;
+        int32_t at = 2 * (first - 1), q = first + j;
+        bool inside = j >= 0 && q < celsize();
+        if (inside) Celarea[2 * q + 1] = NIL;  // a free pair with its cdr written
+        bool want = bypair(at, k);
+        EXPECT_EQ(celblankrun(at, k), want) << "first " << first << " k " << k << " at " << j;
+        checked++;
+        refused += !want;
+        if (inside) Celarea[2 * q + 1] = 0;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, checked);
+  EXPECT_EQ(celfrees(), 399);
+}
+
 TEST_F(CellArea, FirstFitRuns) {
   pairs(10);  // pairs at 2 .. 18
   for (int16_t l : {2, 4, 6, 8}) EXPECT_EQ(celnew(), l);
