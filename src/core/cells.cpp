@@ -103,7 +103,8 @@ bool celtoodeep(int depth) {
 // The taking of celcopyat for the pairs at the end of the chain whose cars
 // own nothing, each right after the rover: each pair is read, then its copy
 // written, one by one as there, with the rover, the area and the free map
-// held aside and the count of free pairs set once.
+// held aside and the count of free pairs set once. The free pairs ahead are
+// found a word of the map at a time: taking one changes no other's bit.
 void celcopyflat(int32_t base, int32_t *n, Value *tail) {
   Value *area = Celarea;
   uint64_t *map = Celfreemap.level[0];
@@ -111,19 +112,30 @@ void celcopyflat(int32_t base, int32_t *n, Value *tail) {
   int32_t rover = Celrover, taken = 0, left = *n;
   Value t = *tail;
   while (left > 0 && t != UNKNOWN) {
-    Value word = area[walked[left - 1]];
-    if (celowns(word)) break;
     int32_t q = (rover >> 1) + 1;
-    uint64_t bit = 1ull << (q & 63), bits = map[q >> 6];
-    if ((bits & bit) || valtag(area[2 * q]) != EMPTY) break;
-    map[q >> 6] = bits |= bit;
-    taken++;
-    if (bits == ~0ull) bmpfilled(&Celfreemap, q >> 6);
-    rover = 2 * q;
-    area[rover] = word;
-    area[rover + 1] = t;
-    t = mkval(LIST, rover);
-    left--;
+    int b = q & 63;
+    uint64_t *w = &map[q >> 6];
+    // the free pairs from q on inside its map word (the bits above the
+    // word's end come in as taken)
+    uint64_t ahead = ~*w >> b;
+    int run = ahead == ~0ull ? 64 : __builtin_ctzll(~ahead);
+    if (run > left) run = left;
+    int i = 0;
+    for (; i < run; i++) {
+      Value word = area[walked[left - 1 - i]];
+      int32_t l = 2 * (q + i);
+      if (celowns(word) || valtag(area[l]) != EMPTY) break;
+      area[l] = word;
+      area[l + 1] = t;
+      t = mkval(LIST, l);
+    }
+    if (i == 0) break;
+    *w |= (i == 64 ? ~0ull : (1ull << i) - 1) << b;
+    if (*w == ~0ull) bmpfilled(&Celfreemap, q >> 6);
+    taken += i;
+    left -= i;
+    rover = 2 * (q + i - 1);
+    if (i < run) break;
   }
   Celrover = rover;
   Celfreemap.count -= taken;
@@ -153,7 +165,7 @@ Value celcopyat(int32_t l, int depth) {
     spine[base + n++] = l;
     Value cdr = Celarea[l + 1];
     if (!islist(cdr)) {
-      tail = celdupdepth(cdr, depth + n - 1);
+      tail = celowns(cdr) ? celdupdepth(cdr, depth + n - 1) : cdr;
       break;
     }
     int32_t next = locof(cdr);
