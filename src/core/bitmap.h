@@ -59,9 +59,9 @@ inline void bmpclr(Bitmap *b, int32_t i) {
   if (!((b->level[0][i >> 6] >> (i & 63)) & 1)) bmpclrin(b, i);
 }
 
+inline bool bmptestin(const Bitmap *b, int32_t i) { return !((b->level[0][i >> 6] >> (i & 63)) & 1); }
 inline bool bmptest(const Bitmap *b, int32_t i) {
-  if ((uint32_t)i >= (uint32_t)b->nbits) return false;
-  return !((b->level[0][i >> 6] >> (i & 63)) & 1);
+  return (uint32_t)i < (uint32_t)b->nbits && bmptestin(b, i);
 }
 // the lowest set bit at or after i, or -1; the word of i is looked at
 // inline, the levels above only when that word has nothing

@@ -151,31 +151,42 @@ void celcopyflat(int32_t base, int32_t *n, Value *tail) {
 Value celcopyat(int32_t l, int depth) {
   if (celtoodeep(depth)) return UNKNOWN;
   int32_t base = spinetop;
+  // a single pair whose words own nothing, as an entry (key . number) is:
+  // all the walk and the taking below come to is one pair taken for them
+  Value onecar = Celarea[l], onecdr = Celarea[l + 1];
+  if (!celowns(onecar) && !celowns(onecdr) && spinemax > base) {
+    int32_t q = celquick(Celrover);
+    int32_t got = q ? celquicktake(q, onecar, onecdr) : celcons(onecar, onecdr);
+    return got ? mkval(LIST, got) : UNKNOWN;
+  }
   // the walk is too deep once depth + n passes the pairs of the area
   int64_t deepest = (int64_t)(Celwords / 2 + 1) - depth;
   int64_t room = (int64_t)spinemax - base;
+  int64_t stop = deepest + 1 < room ? deepest + 1 : room;  // one test of both
+  const Value *area = Celarea;
+  const uint32_t words = (uint32_t)Celwords;
+  int32_t *walked = spine + base;
   int32_t n = 0;
   Value tail;  // the copy of the cdr of the last pair walked
   for (;;) {
-    if (n >= room) {  // cannot happen (see above); refused as too deep
-      errshow("celcpy", "空がない", "no space");
+    if (n >= stop) {
+      if (n > deepest) {
+        celtoodeep(depth + n);
+      } else {  // cannot happen (see above); refused as too deep
+        errshow("celcpy", "空がない", "no space");
+      }
       tail = UNKNOWN;
       break;
     }
-    spine[base + n++] = l;
-    Value cdr = Celarea[l + 1];
+    walked[n++] = l;
+    Value cdr = area[l + 1];
     if (!islist(cdr)) {
       tail = celowns(cdr) ? celdupdepth(cdr, depth + n - 1) : cdr;
       break;
     }
     int32_t next = locof(cdr);
-    if ((uint32_t)next >= (uint32_t)Celwords || (next & 1)) {
+    if ((uint32_t)next >= words || (next & 1)) {
       errshow("celcpy", "セルナンバが偶数でない", "cell number to be even");
-      tail = UNKNOWN;
-      break;
-    }
-    if (n > deepest) {
-      celtoodeep(depth + n);
       tail = UNKNOWN;
       break;
     }
@@ -413,7 +424,7 @@ static inline void celdelin(int32_t loc) {
   uint64_t *map = Celfreemap.level[0];
   const int32_t words = Celwords;
   int32_t freed = 0;
-  while (loc >= 2 && loc < words) {
+  while ((uint32_t)(loc - 2) < (uint32_t)(words - 2)) {  // 2 <= loc < W
     Value *w = &area[loc];
     if (loc & 1) {  // a lone word
       Value car = *w;
@@ -425,12 +436,10 @@ static inline void celdelin(int32_t loc) {
     w[1] = 0;
     w[0] = 0;
     int32_t p = loc >> 1;  // a pair below W: its bit is in the map
-    uint64_t bit = 1ull << (p & 63), old = map[p >> 6];
-    if (old & bit) {
-      map[p >> 6] = old & ~bit;
-      freed++;
-      if (old == ~0ull) bmpopened(&Celfreemap, p >> 6);
-    }
+    uint64_t *mw = &map[p >> 6], old = *mw;
+    *mw = old & ~(1ull << (p & 63));
+    freed += (int32_t)((old >> (p & 63)) & 1);  // a pair already free counts once
+    if (old == ~0ull) bmpopened(&Celfreemap, p >> 6);
     celrelease(car);
     if (!islist(cdr)) {
       celrelease(cdr);
@@ -466,7 +475,7 @@ int32_t celplainpairs(Value v, int32_t limit) {
   for (;;) {
     while (islist(v)) {
       int32_t l = locof(v);
-      if ((uint32_t)l >= (uint32_t)Celwords || (l & 1) || bmptest(&Celfreemap, l >> 1)) return -1;
+      if ((uint32_t)l >= (uint32_t)Celwords || (l & 1) || bmptestin(&Celfreemap, l >> 1)) return -1;
       if (++n > limit) return -1;
       Value car = Celarea[l], cdr = Celarea[l + 1];
       if (islist(car)) {

@@ -372,11 +372,12 @@ TEST_F(CellArea, CopyTakesThePairsOfAPairByPairCopy) {
 }
 
 // A list of numbers is copied into the pairs after the rover a word of the
-// free map at a time: wherever the run starts in a word, however long the
-// list, and wherever a pair ahead is taken or free with a word written, the
-// copy takes the pairs, and leaves the words, rover and free count, of a
+// free map at a time, and an entry (number . number) into the one pair after
+// it: wherever the run starts in a word, however long the list, and wherever
+// a pair ahead is taken or free with a word written, the copy takes the
+// pairs, and leaves the words, free map, rover and free count, of a
 // pair-by-pair copy.
-TEST_F(CellArea, FlatCopyTakesThePairsOfAPairByPairCopyAroundTheMapWords) {
+TEST_F(CellArea, CopyAfterTheRoverTakesThePairsOfAPairByPairCopyAroundTheMapWords) {
   enum { NONE, TAKEN, CAR, CDR };
   struct Seen {
     std::vector<Value> words;
@@ -384,11 +385,12 @@ TEST_F(CellArea, FlatCopyTakesThePairsOfAPairByPairCopyAroundTheMapWords) {
     int32_t rover, frees;
     Value copy;
   };
-  auto run = [&](int32_t fillers, int32_t len, int what, int32_t j, bool fast) {
-    pairs(600);
+  auto run = [&](int32_t fillers, int32_t len, int what, int32_t j, bool fast, bool entries) {
+    pairs(entries ? 900 : 600);
     for (int32_t i = 0; i < fillers; i++) lstcons(mknum(-1), NIL);
     Value v = NIL;
-    for (int32_t i = 0; i < len; i++) v = lstcons(mknum(i), v);
+    for (int32_t i = 0; i < len; i++)
+      v = lstcons(entries ? lstcons(mknum(i), mknum(i * i)) : mknum(i), v);
     int32_t q = (celrover() >> 1) + 1 + j;
     if (what == TAKEN) bmpclr(&Celfreemap, q);
     if (what == CAR) Celarea[2 * q] = mknum(7);
@@ -399,24 +401,27 @@ TEST_F(CellArea, FlatCopyTakesThePairsOfAPairByPairCopyAroundTheMapWords) {
     return Seen{std::vector<Value>(celword(0), celword(0) + celwords()), free, celrover(), celfrees(),
                 copy};
   };
-  for (int32_t fillers : {0, 1, 30, 63}) {
-    for (int32_t len : {1, 63, 64, 65, 130}) {
-      int32_t unspoiled = run(fillers, len, NONE, 0, true).rover;
-      for (int what : {NONE, TAKEN, CAR, CDR}) {
-        for (int32_t j : {0, 1, 30, 62, 63, 64, 65, 100, 127, 128}) {
-          if (what == NONE && j > 0) break;
-          Seen fast = run(fillers, len, what, j, true);
-          Seen slow = run(fillers, len, what, j, false);
-          std::string where = "fillers " + std::to_string(fillers) + " length " + std::to_string(len) +
-                              " case " + std::to_string(what) + " at " + std::to_string(j);
-          EXPECT_EQ(fast.copy, slow.copy) << where;
-          EXPECT_EQ(fast.rover, slow.rover) << where;
-          EXPECT_EQ(fast.frees, slow.frees) << where;
-          EXPECT_TRUE(fast.words == slow.words) << where;
-          EXPECT_TRUE(fast.free == slow.free) << where;
-          // a pair passed inside the run puts the copy's last pair one further
-          bool passed = (what == TAKEN || what == CAR) && j < len;
-          EXPECT_EQ(fast.rover, unspoiled + (passed ? 2 : 0)) << where;
+  for (bool entries : {false, true}) {
+    for (int32_t fillers : {0, 1, 30, 63}) {
+      for (int32_t len : {1, 63, 64, 65, 130}) {
+        int32_t unspoiled = run(fillers, len, NONE, 0, true, entries).rover;
+        for (int what : {NONE, TAKEN, CAR, CDR}) {
+          for (int32_t j : {0, 1, 30, 62, 63, 64, 65, 100, 127, 128}) {
+            if (what == NONE && j > 0) break;
+            Seen fast = run(fillers, len, what, j, true, entries);
+            Seen slow = run(fillers, len, what, j, false, entries);
+            std::string where = std::string(entries ? "entries" : "numbers") + " fillers " +
+                                std::to_string(fillers) + " length " + std::to_string(len) +
+                                " case " + std::to_string(what) + " at " + std::to_string(j);
+            EXPECT_EQ(fast.copy, slow.copy) << where;
+            EXPECT_EQ(fast.rover, slow.rover) << where;
+            EXPECT_EQ(fast.frees, slow.frees) << where;
+            EXPECT_TRUE(fast.words == slow.words) << where;
+            EXPECT_TRUE(fast.free == slow.free) << where;
+            // a pair passed inside the run puts the copy's last pair one further
+            bool passed = (what == TAKEN || what == CAR) && j < (entries ? 2 * len : len);
+            EXPECT_EQ(fast.rover, unspoiled + (passed ? 2 : 0)) << where;
+          }
         }
       }
     }
