@@ -53,7 +53,7 @@ extern int32_t Celwords;
 // area of the original size has fewer than 32768 words), so only a payload
 // outside it, or odd, goes to lstfarword: the car (half 0) or cdr (half 1)
 // word read by width, or the scratch word after the location error.
-Value *lstfarword(const char *routine, Value v, int half);
+[[gnu::cold]] Value *lstfarword(const char *routine, Value v, int half);
 inline Value *lstcarptr(Value v) {
   int32_t l = valpay(v);
   if ((uint32_t)l >= (uint32_t)Celwords || (l & 1)) return lstfarword("lstcarptr", v, 0);

@@ -13,13 +13,13 @@
 extern FILE *Errstream;
 
 // "\n<<%s() %s>>\n" with the routine and the text of the current language
-void errshow(const char *routine, const char *japanese, const char *english);
+[[gnu::cold]] void errshow(const char *routine, const char *japanese, const char *english);
 // After 20 identical reports in a row the further ones are counted, not
 // written; errsettle writes one line with their number (before the next
 // different report, the next prompt and at the end) and starts afresh.
 void errsettle();
 // as errshow, the two texts being printf formats of the same arguments
-void errshowf(const char *routine, const char *japanese, const char *english, ...)
+[[gnu::cold]] void errshowf(const char *routine, const char *japanese, const char *english, ...)
     __attribute__((format(printf, 3, 4)));
 
 // the Shift-JIS form of a UTF-8 literal, converted once and kept; the
