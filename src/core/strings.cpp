@@ -84,7 +84,7 @@ EstPos nstbeginquick(int32_t len, int32_t *num) {
   if (ent(n) != ESTNONE) garbage = true;
   setent(n, nextpt);
   Nsttags[n] = 0;
-  bmpclr(&freenums, n);
+  bmpclrin(&freenums, n);  // n is free and inside: bmpnext found it
   *estat(nextpt) = (uint8_t)(0x30 + len);
   EstPos text = nextpt + 1;
   nextpt = text + (EstPos)len;
@@ -302,10 +302,29 @@ int32_t nstnew() {
   return i;
 }
 
+// the bytes of a short text (below 32) into new room, as memcpy, without
+// its call: two moves that may overlap cover any length of a size class
+static inline void estcopyshort(uint8_t *to, const uint8_t *from, int32_t len) {
+  if (len >= 16) {
+    memcpy(to, from, 16);
+    memcpy(to + len - 16, from + len - 16, 16);
+  } else if (len >= 8) {
+    memcpy(to, from, 8);
+    memcpy(to + len - 8, from + len - 8, 8);
+  } else if (len >= 4) {
+    memcpy(to, from, 4);
+    memcpy(to + len - 4, from + len - 4, 4);
+  } else {
+    for (int32_t i = 0; i < len; i++) to[i] = from[i];
+  }
+}
+
 int32_t nstmakelen(const void *bytes, int32_t n) {
   int32_t num;
   EstPos t = nstbegin(n, &num);
-  if (t != ESTNONE && n > 0) memcpy(estat(t), bytes, (size_t)n);
+  if (t == ESTNONE) return num;
+  if (n < 32) estcopyshort(estat(t), (const uint8_t *)bytes, n);
+  else memcpy(estat(t), bytes, (size_t)n);
   return num;
 }
 
@@ -349,7 +368,7 @@ int32_t nstdup(int32_t s) {
       int32_t len = p[0] - 0x30, num;
       EstPos t = nstbeginquick(len, &num);
       if (t != ESTNONE) {
-        if (len > 0) memcpy(estat(t), p + 1, (size_t)len);
+        estcopyshort(estat(t), p + 1, len);
         return num;
       }
     }
