@@ -28,6 +28,13 @@ inline Value whole(double x) {
   return EMPTY;
 }
 
+// whole for an exact integer: a NUMBER payload is below 2^27, so the sums
+// and differences of the quick forms' few arguments are exact in 64 bits,
+// as they are in a double
+inline Value wholeint(int64_t x) {
+  return x > -130000000 && x < 130000000 ? mknum((int32_t)x) : EMPTY;
+}
+
 // celfromreal, with the whole small results (every integer sum, difference
 // and product that fits) made here without its remainder
 inline Value number(double x) {
@@ -136,17 +143,17 @@ Value quickrel(const Value *v, int n) {
 
 Value quickplus(const Value *v, int n) {
   if (!allnumbers(v, n)) return EMPTY;
-  double sum = 0;
+  int64_t sum = 0;
   for (int i = 0; i < n; i++) sum += valpay(v[i]);
-  return whole(sum);
+  return wholeint(sum);
 }
 
 Value quickminus(const Value *v, int n) {
   if (n < 1 || !allnumbers(v, n)) return EMPTY;
-  double x = valpay(v[0]);
-  if (n == 1) return whole(-x);
+  int64_t x = valpay(v[0]);
+  if (n == 1) return wholeint(-x);
   for (int i = 1; i < n; i++) x -= valpay(v[i]);
-  return whole(x);
+  return wholeint(x);
 }
 
 Value quicktimes(const Value *v, int n) {
@@ -157,11 +164,11 @@ Value quicktimes(const Value *v, int n) {
 }
 
 Value quickinc(const Value *v, int n) {
-  return n == 1 && isnumber(v[0]) ? whole((double)valpay(v[0]) + 1) : EMPTY;
+  return n == 1 && isnumber(v[0]) ? wholeint((int64_t)valpay(v[0]) + 1) : EMPTY;
 }
 
 Value quickdec(const Value *v, int n) {
-  return n == 1 && isnumber(v[0]) ? whole((double)valpay(v[0]) - 1) : EMPTY;
+  return n == 1 && isnumber(v[0]) ? wholeint((int64_t)valpay(v[0]) - 1) : EMPTY;
 }
 
 Value quicklt(const Value *v, int n) { return quickrel<LT>(v, n); }
