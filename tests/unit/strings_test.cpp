@@ -95,6 +95,26 @@ TEST_F(StringArea, EmptyAnd32ByteRecords) {
   EXPECT_EQ(text(t), string(32, 'x'));
 }
 
+// Texts of every length up to a little past the short ones, made from bytes
+// and copied: each holds its own bytes, whichever way its bytes were moved,
+// and the record made before it keeps its own.
+TEST_F(StringArea, MadeAndCopiedTextsOfEveryShortLengthHoldTheirBytes) {
+  for (int len = 0; len <= 40; len++) {
+    string bytes;
+    for (int i = 0; i < len; i++) bytes += (char)('A' + (i * 7 + len) % 58);
+    int32_t before = make("<" + bytes + ">");
+    int32_t made = nstmakelen(bytes.data(), len);
+    int32_t copy = nstdup(made);
+    EXPECT_EQ(text(made), bytes) << "length " << len;
+    EXPECT_EQ(text(copy), bytes) << "length " << len;
+    EXPECT_EQ(text(before), "<" + bytes + ">") << "length " << len;
+    nstfree(before);
+    nstfree(made);
+    nstfree(copy);
+  }
+  EXPECT_EQ(reports(), "");
+}
+
 // ---------------------------------------------------------------- numbering
 
 TEST_F(StringArea, NumbersAreHandedOutNextFit) {
