@@ -64,6 +64,7 @@ int32_t lstpair(Value v, const char *routine) {
 }
 
 Value celcopyat(int32_t l, int depth);
+Value celcopywalked(int32_t base, int32_t n, Value tail, int depth);
 
 Value celdupdepth(Value v, int depth) {
   switch (valtag(v)) {
@@ -192,6 +193,12 @@ Value celcopyat(int32_t l, int depth) {
     }
     l = next;
   }
+  return celcopywalked(base, n, tail, depth);
+}
+
+// The taking of celcopyat once its walk has put the n pairs of the chain in
+// the spine from base on, tail being the copy of the last one's cdr.
+Value celcopywalked(int32_t base, int32_t n, Value tail, int depth) {
   celcopyflat(base, &n, &tail);
   while (n > 0) {
     int32_t at = spine[base + --n];
@@ -350,6 +357,56 @@ bool celblankrun(int32_t at, int32_t k) {
 void celmarkrun(int32_t at, int32_t k, bool taken) {
   if (taken) bmpclrrun(&Celfreemap, (at >> 1) + 1, k);
   else bmpsetrun(&Celfreemap, (at >> 1) + 1, k);
+}
+
+namespace {
+
+// the copy of v made past the k pairs after the rover, counted out of the
+// free map meanwhile; copy makes it
+template <typename Copy>
+Value celcopypast(int32_t k, Copy copy) {
+  int32_t at = Celrover;
+  celmarkrun(at, k, true);
+  Celrover = 2 * ((at >> 1) + k);
+  Value v = copy();
+  celmarkrun(at, k, false);
+  return v;
+}
+
+}  // namespace
+
+bool celduppast(Value v, Value *copy) {
+  int32_t l = locof(v);
+  if (!islist(v) || !pairat(l)) return false;
+  // A chain whose cars own nothing is walked once, for the look and for the
+  // copy, which is celdup's (celcopyat at depth 1) from its walk on: every
+  // pair in use, its cdr a good location, and no longer than the copy may be.
+  const Value *area = Celarea;
+  int32_t base = spinetop, limit = Celwords / 2;
+  int32_t *walked = spine + base;
+  int32_t n = 0;
+  Value tail;
+  for (;;) {
+    Value car = area[l], cdr = area[l + 1];
+    if (celowns(car) || n >= spinemax - base) break;  // a tree: looked at whole below
+    if (bmptestin(&Celfreemap, l >> 1) || n == limit) return false;
+    walked[n++] = l;
+    if (!islist(cdr)) {
+      if (celowns(cdr)) return false;
+      tail = cdr;
+      if (!celblankrun(Celrover, n + 1)) return false;
+      *copy = celcopypast(n + 1, [&] {
+        return celtoodeep(1) ? UNKNOWN : celcopywalked(base, n, tail, 1);
+      });
+      return true;
+    }
+    l = locof(cdr);
+    if (!pairat(l)) return false;
+  }
+  int32_t pairs = celplainpairs(v, limit);
+  if (pairs < 0 || !celblankrun(Celrover, pairs + 1)) return false;
+  *copy = celcopypast(pairs + 1, [&] { return celdup(v); });
+  return true;
 }
 
 int32_t celsnew(int32_t n) {

@@ -160,6 +160,16 @@ inline bool celquickrun(int32_t at, int k) {
   return seen == 0;
 }
 
+// A name's value v that is a tree of pairs only, handed over: copied, the
+// copy registered among empty temporaries and copied again, the first copy
+// and its registration released. When the pairs of the first copy and of
+// its registration (n + 1 for the n of celplainpairs) all come right after
+// the rover, free and wholly blank, they would end as they began: they are
+// only counted out of the free map while the second copy is made from v
+// itself, which the first copy equals pair for pair. *copy: that copy
+// (UNKNOWN when it failed). false, with nothing changed, otherwise.
+bool celduppast(Value v, Value *copy);
+
 // celquickrun for any k, and the k pairs taken out of the free map (taken)
 // or put back, neither word written: what taking them one by one and giving
 // them back leaves of pairs that were wholly blank

@@ -116,14 +116,8 @@ bool evalquickcall(EvalQuick quick, Value args, Value *result) {
 // from the value itself, which the first copy equals pair for pair. false,
 // with nothing changed, otherwise. w: the name's value word.
 bool evalquicklist(const Value *w, Value *temps, Value *result) {
-  if (!Evalquicklists || !islist(*w)) return false;
-  int32_t n = celplainpairs(*w, Celwords / 2);
-  if (n < 0 || !celblankrun(Celrover, n + 1)) return false;
-  int32_t at = Celrover;
-  celmarkrun(at, n + 1, true);
-  Celrover = 2 * ((at >> 1) + n + 1);
-  Value copy = celdup(*w);
-  celmarkrun(at, n + 1, false);
+  Value copy;
+  if (!Evalquicklists || !islist(*w) || !celduppast(*w, &copy)) return false;
   *result = lstpush(copy, temps) ? copy : UNKNOWN;
   return true;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -398,8 +399,8 @@ TEST_F(CellArea, CopyAfterTheRoverTakesThePairsOfAPairByPairCopyAroundTheMapWord
     Value copy = fast ? celdup(v) : pairwise(v);
     std::vector<bool> free;
     for (int32_t p = 0; p < celsize(); p++) free.push_back(bmptest(&Celfreemap, p));
-    return Seen{std::vector<Value>(celword(0), celword(0) + celwords()), free, celrover(), celfrees(),
-                copy};
+    std::vector<Value> words(celword(0), celword(0) + celwords());
+    return Seen{words, free, celrover(), celfrees(), copy};
   };
   for (bool entries : {false, true}) {
     for (int32_t fillers : {0, 1, 30, 63}) {
@@ -427,6 +428,101 @@ TEST_F(CellArea, CopyAfterTheRoverTakesThePairsOfAPairByPairCopyAroundTheMapWord
     }
   }
   EXPECT_EQ(reports(), "");
+}
+
+// A name's list value handed over past the pairs its first copy and that
+// copy's registration would take and give back: for chains of numbers,
+// walked once, and for every other shape, the answer, the copy and the
+// whole area are those of the look at the tree, the look at the run and
+// the copy made in turn.
+TEST_F(CellArea, HandOverPastTheFirstCopyAsTheLooksAndTheCopyInTurn) {
+  struct Seen {
+    bool done;
+    Value copy;
+    std::vector<Value> words;
+    std::vector<bool> free;
+    int32_t rover, frees;
+    string said;
+  };
+  auto numbers = [](int n) {
+    Value v = NIL;
+    for (int i = n; i > 0; i--) v = lstcons(mknum(i), v);
+    return v;
+  };
+  auto lastpair = [](Value v) {
+    while (islist(*lstcdrptr(v))) v = *lstcdrptr(v);
+    return valpay(v);
+  };
+  struct Shape {
+    const char *name;
+    bool handed;  // whether the first copy can be left out
+    std::function<Value()> build;
+  };
+  const Shape shapes[] = {
+      {"five numbers", true, [&] { return numbers(5); }},
+      {"seventy numbers", true, [&] { return numbers(70); }},
+      {"one number", true, [&] { return numbers(1); }},
+      {"a dotted end", true, [&] { return lstcons(mknum(1), lstcons(mknum(2), mknum(3))); }},
+      {"a text inside", false, [&] { return list({mknum(1), str("two"), mknum(3)}); }},
+      {"a text at the end", false, [&] { return lstcons(mknum(1), str("end")); }},
+      {"a list inside", true, [&] { return list({mknum(1), list({mknum(2), mknum(3)}), mknum(4)}); }},
+      {"a pair of the chain free", false, [&] {
+         Value v = numbers(6);
+         bmpset(&Celfreemap, valpay(*lstcdrptr(*lstcdrptr(v))) >> 1);
+         return v;
+       }},
+      {"a chain round to its start", false, [&] {
+         Value v = numbers(4);
+         Celarea[lastpair(v) + 1] = v;
+         return v;
+       }},
+      {"an odd location in a cdr", false, [&] {
+         Value v = numbers(3);
+         Celarea[lastpair(v) + 1] = mkval(LIST, 7);
+         return v;
+       }},
+      {"a pair ahead written", false, [&] {
+         Value v = numbers(8);
+         Celarea[celrover() + 2 * 5] = mknum(9);
+         return v;
+       }},
+  };
+  auto run = [&](const Shape &shape, bool past) {
+    pairs(400);
+    for (int i = 0; i < 40; i++) lstcons(mknum(-i), NIL);  // the run starts inside a map word
+    Value v = shape.build();
+    Seen got{false, UNKNOWN, {}, {}, 0, 0, ""};
+    if (past) {
+      got.done = celduppast(v, &got.copy);
+    } else {
+      int32_t n = celplainpairs(v, celwords() / 2);
+      if (n >= 0 && celblankrun(celrover(), n + 1)) {
+        int32_t at = celrover();
+        celmarkrun(at, n + 1, true);
+        Celrover = 2 * ((at >> 1) + n + 1);
+        got.copy = celdup(v);
+        celmarkrun(at, n + 1, false);
+        got.done = true;
+      }
+    }
+    got.words.assign(celword(0), celword(0) + celwords());
+    for (int32_t p = 0; p < celsize(); p++) got.free.push_back(bmptest(&Celfreemap, p));
+    got.rover = celrover();
+    got.frees = celfrees();
+    got.said = reports();
+    return got;
+  };
+  for (const Shape &shape : shapes) {
+    Seen past = run(shape, true), inturn = run(shape, false);
+    EXPECT_EQ(past.done, shape.handed) << shape.name;
+    EXPECT_EQ(past.done, inturn.done) << shape.name;
+    EXPECT_EQ(past.copy, inturn.copy) << shape.name;
+    EXPECT_TRUE(past.words == inturn.words) << shape.name;
+    EXPECT_TRUE(past.free == inturn.free) << shape.name;
+    EXPECT_EQ(past.rover, inturn.rover) << shape.name;
+    EXPECT_EQ(past.frees, inturn.frees) << shape.name;
+    EXPECT_EQ(past.said, inturn.said) << shape.name;
+  }
 }
 
 // A list longer than an area of the original size could hold is copied by
