@@ -378,24 +378,33 @@ Value celcopypast(int32_t k, Copy copy) {
 bool celduppast(Value v, Value *copy) {
   int32_t l = locof(v);
   if (!islist(v) || !pairat(l)) return false;
-  // A chain whose cars own nothing is walked once, for the look and for the
-  // copy, which is celdup's (celcopyat at depth 1) from its walk on: every
-  // pair in use, its cdr a good location, and no longer than the copy may be.
+  // A chain whose cars own nothing or are single pairs whose words own
+  // nothing, as an association list's entries are, is walked once, for the
+  // look and for the copy, which is celdup's (celcopyat at depth 1) from its
+  // walk on: every pair in use, every cdr a good location, and no more pairs
+  // than the copy may take.
   const Value *area = Celarea;
   int32_t base = spinetop, limit = Celwords / 2;
   int32_t *walked = spine + base;
-  int32_t n = 0;
+  int32_t n = 0, pairs = 0;
   Value tail;
   for (;;) {
     Value car = area[l], cdr = area[l + 1];
-    if (celowns(car) || n >= spinemax - base) break;  // a tree: looked at whole below
-    if (bmptestin(&Celfreemap, l >> 1) || n == limit) return false;
+    if (n >= spinemax - base) break;
+    if (celowns(car)) {
+      int32_t e = locof(car);  // an entry, or a tree looked at whole below
+      if (!islist(car) || !pairat(e) || celowns(area[e]) || celowns(area[e + 1])) break;
+      if (bmptestin(&Celfreemap, e >> 1)) return false;
+      pairs++;
+    }
+    if (bmptestin(&Celfreemap, l >> 1)) return false;
     walked[n++] = l;
+    if (++pairs > limit) return false;
     if (!islist(cdr)) {
       if (celowns(cdr)) return false;
       tail = cdr;
-      if (!celblankrun(Celrover, n + 1)) return false;
-      *copy = celcopypast(n + 1, [&] {
+      if (!celblankrun(Celrover, pairs + 1)) return false;
+      *copy = celcopypast(pairs + 1, [&] {
         return celtoodeep(1) ? UNKNOWN : celcopywalked(base, n, tail, 1);
       });
       return true;
@@ -403,7 +412,7 @@ bool celduppast(Value v, Value *copy) {
     l = locof(cdr);
     if (!pairat(l)) return false;
   }
-  int32_t pairs = celplainpairs(v, limit);
+  pairs = celplainpairs(v, limit);
   if (pairs < 0 || !celblankrun(Celrover, pairs + 1)) return false;
   *copy = celcopypast(pairs + 1, [&] { return celdup(v); });
   return true;

@@ -431,10 +431,10 @@ TEST_F(CellArea, CopyAfterTheRoverTakesThePairsOfAPairByPairCopyAroundTheMapWord
 }
 
 // A name's list value handed over past the pairs its first copy and that
-// copy's registration would take and give back: for chains of numbers,
-// walked once, and for every other shape, the answer, the copy and the
-// whole area are those of the look at the tree, the look at the run and
-// the copy made in turn.
+// copy's registration would take and give back: for chains of numbers and
+// of entries, walked once, and for every other shape, the answer, the copy
+// and the whole area are those of the look at the tree, the look at the run
+// and the copy made in turn.
 TEST_F(CellArea, HandOverPastTheFirstCopyAsTheLooksAndTheCopyInTurn) {
   struct Seen {
     bool done;
@@ -466,6 +466,16 @@ TEST_F(CellArea, HandOverPastTheFirstCopyAsTheLooksAndTheCopyInTurn) {
       {"a text inside", false, [&] { return list({mknum(1), str("two"), mknum(3)}); }},
       {"a text at the end", false, [&] { return lstcons(mknum(1), str("end")); }},
       {"a list inside", true, [&] { return list({mknum(1), list({mknum(2), mknum(3)}), mknum(4)}); }},
+      {"entries", true, [&] {
+         return list({dotted(mknum(1), mknum(1)), mknum(0), dotted(mknum(2), mknum(4)),
+                      dotted(TRUE, NIL)});
+       }},
+      {"an entry holding a text", false, [&] { return list({dotted(mknum(1), str("one")), mknum(2)}); }},
+      {"an entry free", false, [&] {
+         Value v = list({dotted(mknum(1), mknum(1)), dotted(mknum(2), mknum(4))});
+         bmpset(&Celfreemap, valpay(*lstcarptr(*lstcdrptr(v))) >> 1);
+         return v;
+       }},
       {"a pair of the chain free", false, [&] {
          Value v = numbers(6);
          bmpset(&Celfreemap, valpay(*lstcdrptr(*lstcdrptr(v))) >> 1);
