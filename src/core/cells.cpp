@@ -504,7 +504,7 @@ static inline void celdelin(int32_t loc) {
     int32_t p = loc >> 1;  // a pair below W: its bit is in the map
     uint64_t *mw = &map[p >> 6], old = *mw;
     *mw = old & ~(1ull << (p & 63));
-    freed += (int32_t)((old >> (p & 63)) & 1);  // a pair already free counts once
+    freed += (int32_t)((old >> (p & 63)) & 1);  // only a pair that was taken counts
     if (old == ~0ull) bmpopened(&Celfreemap, p >> 6);
     celrelease(car);
     if (!islist(cdr)) {
@@ -541,7 +541,7 @@ int32_t celplainpairs(Value v, int32_t limit) {
   for (;;) {
     while (islist(v)) {
       int32_t l = locof(v);
-      if ((uint32_t)l >= (uint32_t)Celwords || (l & 1) || bmptestin(&Celfreemap, l >> 1)) return -1;
+      if (!pairat(l) || bmptestin(&Celfreemap, l >> 1)) return -1;
       if (++n > limit) return -1;
       Value car = Celarea[l], cdr = Celarea[l + 1];
       if (islist(car)) {

@@ -107,14 +107,10 @@ bool evalquickcall(EvalQuick quick, Value args, Value *result) {
   return true;
 }
 
-// A name whose value is a tree of pairs only, evaluated: its value is
-// copied, the copy registered among the empty local temporaries and copied
-// again for the caller, and the first copy and its registration released.
-// When the pairs of the first copy and of its registration all come right
-// after the rover, free and wholly blank, they end as they were: they are
-// only counted out of the free map meanwhile, and the second copy is made
-// from the value itself, which the first copy equals pair for pair. false,
-// with nothing changed, otherwise. w: the name's value word.
+// A name whose value is a tree of pairs only, evaluated: handed over
+// without its first copy when celduppast can leave that copy out, the copy
+// it makes registered in temps. false, with nothing changed, otherwise.
+// w: the name's value word.
 bool evalquicklist(const Value *w, Value *temps, Value *result) {
   Value copy;
   if (!Evalquicklists || !islist(*w) || !celduppast(*w, &copy)) return false;

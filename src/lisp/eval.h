@@ -22,7 +22,7 @@ enum { EVALQUICKARGS = 3 };
 extern EvalQuick Evalquick[BASMAX];
 // A name's value that is a tree of pairs only is handed over without its
 // first copy when that copy's pairs would be taken and given back blank
-// (eval.cpp); true but for the test that compares the two ways
+// (celduppast); true but for the test that compares the two ways
 extern bool Evalquicklists;
 // message dispatch, for a head that names no definition: the object system
 // installs it at start-up (objini)
