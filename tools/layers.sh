@@ -9,6 +9,9 @@
 #   core/                                     values and areas; includes nothing of src/
 #
 # A header named *priv.h is its folder's own half: no other folder includes it.
+# core/cellquick.h holds the evaluator's inline steps of the cell area: only
+# core's own files and lisp/eval.cpp include it.
+# Every include is written from src/ ("core/cells.h"), never "../" or bare.
 #
 # Usage: layers.sh [source tree]   (default: the tree this script is in).
 # Prints each include that runs upward or sideways and fails if there is one.
@@ -43,6 +46,19 @@ while read -r file inc; do
     ../*/*) to=${inc#../}; to=${to%%/*} ;;
     */*) to=${inc%%/*} ;;
     *) to=$from ;;
+  esac
+  case $inc in
+    ../*|*/../*|./*) echo "$file $inc (written from src/, without ..)"; continue ;;
+    */*) ;;
+    *) echo "$file $inc (written from src/: $from/$inc)"; continue ;;
+  esac
+  case $inc in
+    core/cellquick.h)
+      case $file in
+        src/core/*|src/lisp/eval.cpp) ;;
+        *) echo "$file $inc (the evaluator's inline steps: core and lisp/eval.cpp only)" ;;
+      esac
+      continue ;;
   esac
   [ "$to" = "$from" ] && continue
   case $inc in

@@ -2,13 +2,13 @@
 // whole results below 1.3e8 as NUMBER and every other result as its text.
 #include <cmath>
 
-#include "../core/cells.h"
-#include "../core/reals.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "builtins.h"
+#include "core/cells.h"
+#include "core/reals.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "builtins/builtins.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // control, functions, printing, properties, formats, subprograms, the system, the manual.
 #pragma once
 
-#include "../core/value.h"
+#include "core/value.h"
 
 // lists
 Value lspcar(Value args, Value *temps);

@@ -1,10 +1,10 @@
 // control.cpp - variables and control forms: assignment, conditionals, bindings, loops.
-#include "../core/cells.h"
-#include "../core/interrupt.h"
-#include "../core/report.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "builtins.h"
+#include "core/cells.h"
+#include "core/interrupt.h"
+#include "core/report.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "builtins/builtins.h"
 
 namespace {
 

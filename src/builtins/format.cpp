@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../core/cells.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "builtins.h"
+#include "core/cells.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "builtins/builtins.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../core/cells.h"
-#include "../core/reals.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../host/datadir.h"
-#include "../host/source.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "../lisp/reader.h"
-#include "builtins.h"
+#include "core/cells.h"
+#include "core/reals.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "host/datadir.h"
+#include "host/source.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "lisp/reader.h"
+#include "builtins/builtins.h"
 
 namespace {
 

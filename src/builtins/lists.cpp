@@ -4,12 +4,12 @@
 // temporaries list alone. So a part of it can be taken out (its word left
 // NIL) instead of copied, and a whole value can be taken over from the front
 // of the temporaries list, where eval registered it last.
-#include "../core/cells.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "builtins.h"
+#include "core/cells.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "builtins/builtins.h"
 
 namespace {
 

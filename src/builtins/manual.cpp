@@ -2,15 +2,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../core/cells.h"
-#include "../core/files.h"
-#include "../core/interrupt.h"
-#include "../core/report.h"
-#include "../host/console.h"
-#include "../host/datadir.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "builtins.h"
+#include "core/cells.h"
+#include "core/files.h"
+#include "core/interrupt.h"
+#include "core/report.h"
+#include "host/console.h"
+#include "host/datadir.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "builtins/builtins.h"
 
 namespace {
 

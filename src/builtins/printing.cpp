@@ -1,14 +1,14 @@
 // printing.cpp - printing, reading, the trace and the end of the session.
 #include <cstdio>
 
-#include "../core/cells.h"
-#include "../core/files.h"
-#include "../core/strings.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "../lisp/printer.h"
-#include "../lisp/reader.h"
-#include "builtins.h"
+#include "core/cells.h"
+#include "core/files.h"
+#include "core/strings.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "lisp/printer.h"
+#include "lisp/reader.h"
+#include "builtins/builtins.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // list read, changed and shown.
 #include <cstdio>
 
-#include "../core/cells.h"
-#include "../core/files.h"
-#include "../core/report.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "../lisp/printer.h"
-#include "builtins.h"
+#include "core/cells.h"
+#include "core/files.h"
+#include "core/report.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "lisp/printer.h"
+#include "builtins/builtins.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../core/cells.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../host/console.h"
-#include "../host/source.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "../lisp/reader.h"
-#include "builtins.h"
+#include "core/cells.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "host/console.h"
+#include "host/source.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "lisp/reader.h"
+#include "builtins/builtins.h"
 
 namespace {
 

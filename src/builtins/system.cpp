@@ -7,19 +7,19 @@
 #include <ctime>
 #include <limits>
 
-#include "../core/cells.h"
-#include "../core/files.h"
-#include "../core/probe.h"
-#include "../core/report.h"
-#include "../core/settings.h"
-#include "../core/strings.h"
-#include "../host/child.h"
-#include "../host/source.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "../lisp/printer.h"
-#include "../lisp/reader.h"
-#include "builtins.h"
+#include "core/cells.h"
+#include "core/files.h"
+#include "core/probe.h"
+#include "core/report.h"
+#include "core/settings.h"
+#include "core/strings.h"
+#include "host/child.h"
+#include "host/source.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "lisp/printer.h"
+#include "lisp/reader.h"
+#include "builtins/builtins.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // area.cpp - zero-filled blocks: small ones bounded by the original machine's
 // limit, big ones reserved so that pages never touched cost nothing.
-#include "area.h"
+#include "core/area.h"
 
 #include <sys/mman.h>
 

@@ -1,10 +1,10 @@
 // bitmap.cpp - many-level bitmaps: a bit per word of the level below that
 // is full, up to a level of one word.
-#include "bitmap.h"
+#include "core/bitmap.h"
 
 #include <cstring>
 
-#include "area.h"
+#include "core/area.h"
 
 namespace {
 

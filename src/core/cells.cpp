@@ -1,15 +1,15 @@
 // cells.cpp - the cell area. Every structure is a tree with one owner:
 // copying copies all it owns, releasing releases all it owns. Which pairs are
 // free is the allocator's own bitmap, never read from the words themselves.
-#include "cells.h"
+#include "core/cells.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "area.h"
-#include "bitmap.h"
-#include "report.h"
-#include "strings.h"
+#include "core/area.h"
+#include "core/bitmap.h"
+#include "core/report.h"
+#include "core/strings.h"
 
 Value *Celarea;
 int32_t Celwords;

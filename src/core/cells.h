@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bitmap.h"
-#include "value.h"
+#include "core/bitmap.h"
+#include "core/value.h"
 
 // area management
 // the most pairs: the last word's location is the largest payload

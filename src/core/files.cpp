@@ -1,10 +1,10 @@
 // files.cpp - the open-file table. Failures hand back the screen's stream,
 // so a caller that goes on writes to standard output.
-#include "files.h"
+#include "core/files.h"
 
 #include <fcntl.h>
 
-#include "report.h"
+#include "core/report.h"
 
 LftStd Lftstd;
 

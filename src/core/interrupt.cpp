@@ -1,5 +1,5 @@
 // interrupt.cpp - the console interrupt flag.
-#include "interrupt.h"
+#include "core/interrupt.h"
 
 volatile sig_atomic_t Intflag = 0;
 volatile sig_atomic_t Intend = 0;

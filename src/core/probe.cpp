@@ -1,4 +1,4 @@
 // probe.cpp - the empty hook of the shipped program.
-#include "probe.h"
+#include "core/probe.h"
 
 void (*Probehook)(const char *why) = nullptr;

@@ -1,6 +1,6 @@
 // reals.cpp - reals as the cell area holds them: a whole number that fits
 // as a NUMBER, any other as the text "%.10G" gives, read back as "%lG" read.
-#include "reals.h"
+#include "core/reals.h"
 
 #include <cctype>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "strings.h"
+#include "core/strings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "value.h"
+#include "core/value.h"
 
 Value celfromreal(double x);
 double celtoreal(Value v);

@@ -1,8 +1,8 @@
 // records.cpp - counted-text records in files: written over the end mark
 // (which follows them again) or in place, and read back by position.
-#include "records.h"
+#include "core/records.h"
 
-#include "report.h"
+#include "core/report.h"
 
 int32_t esttef(EstPos rec, FILE *f, int32_t pos) {
   int32_t result;

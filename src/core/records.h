@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "strings.h"
+#include "core/strings.h"
 
 int32_t esttef(EstPos rec, FILE *f, int32_t pos);
 int32_t estlenef(FILE *f, int32_t pos);

@@ -1,13 +1,13 @@
 // report.cpp - error reports in the current language; Japanese texts are
 // converted from the sources' UTF-8 to Shift-JIS once and kept.
-#include "report.h"
+#include "core/report.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
 
-#include "sjis.h"
+#include "core/sjis.h"
 
 FILE *Errstream = nullptr;
 

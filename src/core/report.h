@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdint>
 
-#include "settings.h"
+#include "core/settings.h"
 
 // the stream reports go to: the process's standard error, never the
 // stream of handle ERR (a program may close that one)

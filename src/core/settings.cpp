@@ -1,5 +1,5 @@
 // settings.cpp - the settings' values at start-up.
-#include "settings.h"
+#include "core/settings.h"
 
 int16_t Xltcsz = 4;
 int16_t PenINo = 4;

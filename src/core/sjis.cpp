@@ -1,6 +1,6 @@
 // sjis.cpp - the converters between Shift-JIS and UTF-8, one of each for
 // every user: neither direction keeps a state between characters.
-#include "sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

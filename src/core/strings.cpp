@@ -2,15 +2,15 @@
 // counted records; releasing only empties a number's entry; when the append
 // point passes the change point, live records are copied, in number order,
 // to the start of the other half, which becomes current.
-#include "strings.h"
+#include "core/strings.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "area.h"
-#include "bitmap.h"
-#include "report.h"
-#include "sjis.h"
+#include "core/area.h"
+#include "core/bitmap.h"
+#include "core/report.h"
+#include "core/sjis.h"
 
 int32_t Nsize;      // N, string numbers
 int32_t *Nsttags;   // a word for other modules per number, cleared with its text

@@ -1,13 +1,13 @@
 // symbols.cpp - names by open addressing on four bytes of their text; each
 // slot owns a copy of its name and the definition list of that name.
-#include "symbols.h"
+#include "core/symbols.h"
 
 #include <cstdlib>
 
-#include "area.h"
-#include "cells.h"
-#include "report.h"
-#include "strings.h"
+#include "core/area.h"
+#include "core/cells.h"
+#include "core/report.h"
+#include "core/strings.h"
 
 Value Keyval, Keycls, Keydef, Keystd, Keymcr, Keylam, Keymth;
 StdFunc Basfunc[BASMAX];

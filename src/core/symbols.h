@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "strings.h"
-#include "value.h"
+#include "core/strings.h"
+#include "core/value.h"
 
 struct HashSlot {
   int32_t name;  // string number of the slot's own copy of the name; 0 empty

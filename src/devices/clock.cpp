@@ -1,12 +1,12 @@
 // clock.cpp - the tick counter read off the monotonic clock. Instead of a
 // hook armed every 50 ms, the ticks are the whole 50 ms steps elapsed since
 // the clock started, which keeps the granularity without a timer thread.
-#include "clock.h"
+#include "devices/clock.h"
 
 #include <ctime>
 
-#include "../core/interrupt.h"
-#include "speaker.h"
+#include "core/interrupt.h"
+#include "devices/speaker.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // speaker, the pens, MIDI, the ports.
 #pragma once
 
-#include "../core/value.h"
+#include "core/value.h"
 
 // timerops
 Value lspdelay(Value args, Value *temps);

@@ -3,7 +3,7 @@
 //
 // The Misaki font is drawn on an 8 x 8 grid, so rendering it monochrome at
 // 8 pixels gives back its dots exactly.
-#include "font.h"
+#include "devices/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "../core/sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

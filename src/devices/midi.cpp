@@ -1,15 +1,15 @@
 // midi.cpp - the Midiq area's block of 278-byte queue records, the rest
 // timing on the interpreter clock, and sending events to the interface.
-#include "midi.h"
+#include "devices/midi.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "../core/area.h"
-#include "../core/interrupt.h"
-#include "../core/report.h"
-#include "clock.h"
-#include "mpu.h"
+#include "core/area.h"
+#include "core/interrupt.h"
+#include "core/report.h"
+#include "devices/clock.h"
+#include "devices/mpu.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "../core/settings.h"
+#include "core/settings.h"
 
 enum { MIDIQUEUEBYTES = 278, MIDPLACES = 128 };
 

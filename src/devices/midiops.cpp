@@ -2,13 +2,13 @@
 // text, the queues' fill, the rest unit, and playing the queues.
 //
 // None of them reports an error: a bad queue number gives unk.
-#include "../core/cells.h"
-#include "../core/reals.h"
-#include "../core/strings.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "deviceops.h"
-#include "midi.h"
+#include "core/cells.h"
+#include "core/reals.h"
+#include "core/strings.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "devices/deviceops.h"
+#include "devices/midi.h"
 
 namespace {
 

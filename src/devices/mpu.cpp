@@ -7,7 +7,7 @@
 // blocking (a FIFO without a reader fails at once), a byte the output can't
 // take yet keeps the interface busy, and an output that stays busy for
 // MPUSTALLMS is given up.
-#include "mpu.h"
+#include "devices/mpu.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,10 +19,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "../core/files.h"
-#include "../core/report.h"
-#include "clock.h"
-#include "smf.h"
+#include "core/files.h"
+#include "core/report.h"
+#include "devices/clock.h"
+#include "devices/smf.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // pen.cpp - the Pen area's block of 119-byte pen records, the graphics
 // state, the mouse's register block, and drawing one pen on the screen.
-#include "pen.h"
+#include "devices/pen.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "../core/area.h"
-#include "../core/report.h"
-#include "font.h"
-#include "png.h"
-#include "screen.h"
-#include "window.h"
+#include "core/area.h"
+#include "core/report.h"
+#include "devices/font.h"
+#include "devices/png.h"
+#include "devices/screen.h"
+#include "devices/window.h"
 
 PenState Penstate = {false, 15, 639, 399, 1.0, false, true};
 PenMouse Penmouse;

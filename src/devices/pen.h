@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "../core/settings.h"
+#include "core/settings.h"
 
 // One pen: 119 bytes as the records have always been laid out.
 struct __attribute__((packed)) PenRecord {

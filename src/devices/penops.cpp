@@ -4,13 +4,13 @@
 // None of them reports an error: a bad pen number gives unk silently.
 #include <cmath>
 
-#include "../core/cells.h"
-#include "../core/reals.h"
-#include "../core/strings.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "deviceops.h"
-#include "pen.h"
+#include "core/cells.h"
+#include "core/reals.h"
+#include "core/strings.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "devices/deviceops.h"
+#include "devices/pen.h"
 
 namespace {
 

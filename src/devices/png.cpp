@@ -1,6 +1,6 @@
 // png.cpp - PNG files through libpng's simplified interface, which reports
 // failures as return values instead of jumping out of the caller.
-#include "png.h"
+#include "devices/png.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../core/files.h"
+#include "core/files.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 //
 // Each serial port's two 256-byte buffers are fixed blocks of this file;
 // "allocating" them at open only hands them to the port.
-#include "../core/cells.h"
-#include "../core/interrupt.h"
-#include "../core/reals.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../host/console.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "clock.h"
-#include "deviceops.h"
-#include "ports.h"
-#include "serial.h"
+#include "core/cells.h"
+#include "core/interrupt.h"
+#include "core/reals.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "host/console.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "devices/clock.h"
+#include "devices/deviceops.h"
+#include "devices/ports.h"
+#include "devices/serial.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // screen.cpp - the framebuffer and its drawing operations. Every pixel is
 // clipped on its own, and every loop runs over screen rows or columns only,
 // so a shape of any size costs at most a screenful of work.
-#include "screen.h"
+#include "devices/screen.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "font.h"
+#include "devices/font.h"
 
 const uint32_t Scrpalette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,

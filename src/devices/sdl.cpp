@@ -1,7 +1,7 @@
 // sdl.cpp - SDL2 found with dlopen by its run-time name. SDL pulls in some
 // fifty libraries (sound servers, X11, Wayland); loading them only for a
 // window or a beep keeps the start of every other run at a few ms.
-#include "sdl.h"
+#include "devices/sdl.h"
 
 #include <dlfcn.h>
 

@@ -2,7 +2,7 @@
 // put is one non-blocking write; input is read in chunks into the port's
 // receive buffer, each chunk with the data-set-ready state seen when it was
 // read, and handed out a byte at a time.
-#include "serial.h"
+#include "devices/serial.h"
 
 #include <cerrno>
 #include <cstdlib>

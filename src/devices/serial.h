@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ports.h"
+#include "devices/ports.h"
 
 // Channel 0 is the main channel (port 1, TAV_PORT1, /dev/ttyS0 when unset);
 // channels 1 and 2 are the extension channels (ports 2 and 3), which exist

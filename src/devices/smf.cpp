@@ -2,7 +2,7 @@
 // MIDI File. On the wire a data byte may lean on the running status and a
 // system exclusive message runs until any status byte; in the file every
 // event stands alone, so each message is written whole, with its status.
-#include "smf.h"
+#include "devices/smf.h"
 
 #include <cstring>
 

@@ -2,13 +2,13 @@
 // that flips each time its phase passes the sample rate (so its frequency
 // is exact on average), for a set number of samples, so that the sound
 // lasts the length asked whatever the scheduling.
-#include "speaker.h"
+#include "devices/speaker.h"
 
 
 #include <cstdlib>
 #include <ctime>
 
-#include "sdl.h"
+#include "devices/sdl.h"
 
 namespace {
 

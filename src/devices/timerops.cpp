@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../core/cells.h"
-#include "../core/interrupt.h"
-#include "../core/strings.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "clock.h"
-#include "deviceops.h"
-#include "speaker.h"
+#include "core/cells.h"
+#include "core/interrupt.h"
+#include "core/strings.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "devices/clock.h"
+#include "devices/deviceops.h"
+#include "devices/speaker.h"
 
 uint16_t Beeplen = 1000;
 uint16_t Beeppitch = 400;

@@ -1,15 +1,15 @@
 // window.cpp - the framebuffer in an SDL window, scaled by a whole factor,
 // and the mouse read from that window.
-#include "window.h"
+#include "devices/window.h"
 
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "../host/console.h"
-#include "pen.h"
-#include "sdl.h"
+#include "host/console.h"
+#include "devices/pen.h"
+#include "devices/sdl.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // child.cpp - programs run on the terminal: the console hands the terminal
 // over, the child runs and is waited for, the console takes it back.
-#include "child.h"
+#include "host/child.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
+#include "host/console.h"
 
 extern char **environ;
 

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "args.h"
-#include "../core/cells.h"
-#include "../core/report.h"
-#include "../core/strings.h"
+#include "lisp/args.h"
+#include "core/cells.h"
+#include "core/report.h"
+#include "core/strings.h"
 
 void (*Basfile)(FILE *f, bool logged) = nullptr;
 

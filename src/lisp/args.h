@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "../core/cells.h"
-#include "../core/value.h"
+#include "core/cells.h"
+#include "core/value.h"
 
 // Argument lists are walked as lists, a dotted tail supplying nothing: the
 // first element and what follows it, NIL for an atom

@@ -1,15 +1,15 @@
 // eval.cpp - the evaluator. Every evaluation owns a temporaries list that
 // collects what it creates; the result crosses to the caller as a copy.
-#include "eval.h"
+#include "lisp/eval.h"
 
-#include "../core/cells.h"
-#include "../core/files.h"
-#include "../core/interrupt.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../core/symbols.h"
-#include "args.h"
-#include "printer.h"
+#include "core/cells.h"
+#include "core/files.h"
+#include "core/interrupt.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "core/symbols.h"
+#include "lisp/args.h"
+#include "lisp/printer.h"
 
 int32_t Evaldepth = 0;
 int32_t Evalmaxdepth = EVALMAXDEPTH;

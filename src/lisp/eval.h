@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "../core/settings.h"
-#include "../core/symbols.h"
-#include "../core/value.h"
+#include "core/settings.h"
+#include "core/symbols.h"
+#include "core/value.h"
 
 
 Value eval(Value form, Value *temps);

@@ -3,15 +3,15 @@
 // circular through locations ends its printing instead of recursing without end.
 // Structure shared through locations can still print for ages: each value
 // printed asks for the interrupt, as each evaluation step does.
-#include "printer.h"
+#include "lisp/printer.h"
 
 #include <cstring>
 
-#include "../core/cells.h"
-#include "../core/interrupt.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../core/symbols.h"
+#include "core/cells.h"
+#include "core/interrupt.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "core/symbols.h"
 
 namespace {
 

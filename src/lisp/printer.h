@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "../core/value.h"
+#include "core/value.h"
 
 void celprt(FILE *f, Value v);
 void lstprt(FILE *f, int32_t loc);

@@ -1,18 +1,18 @@
 // reader.cpp - the reader. One line at a time: the caller holds a position
 // in its line; lists that go on past the end of a line take the next lines
 // of the current input stream. Nothing is ever read past a line's NUL.
-#include "reader.h"
+#include "lisp/reader.h"
 
 #include <cstring>
 
-#include "../core/cells.h"
-#include "../core/files.h"
-#include "../core/interrupt.h"
-#include "../core/report.h"
-#include "../core/sjis.h"
-#include "../core/strings.h"
-#include "../host/console.h"
-#include "eval.h"
+#include "core/cells.h"
+#include "core/files.h"
+#include "core/interrupt.h"
+#include "core/report.h"
+#include "core/sjis.h"
+#include "core/strings.h"
+#include "host/console.h"
+#include "lisp/eval.h"
 
 FILE *curin = nullptr;
 FILE *curout = nullptr;

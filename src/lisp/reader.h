@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "../core/value.h"
+#include "core/value.h"
 
 extern FILE *curin;   // the current input stream
 extern FILE *curout;  // the log stream, or nullptr

@@ -1,7 +1,7 @@
 // inter.cpp - start-up, the top-level loop and the console driver. An
 // interrupt unwinds to the driver, which abandons the evaluation and shows
 // the prompt again; its loop, not recursion, keeps the stack flat.
-#include "inter.h"
+#include "main/inter.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -14,27 +14,27 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../builtins/builtins.h"
-#include "../core/cells.h"
-#include "../core/files.h"
-#include "../core/interrupt.h"
-#include "../core/probe.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../core/symbols.h"
-#include "../devices/clock.h"
-#include "../devices/midi.h"
-#include "../devices/pen.h"
-#include "../devices/ports.h"
-#include "../host/console.h"
-#include "../host/source.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "../lisp/printer.h"
-#include "../lisp/reader.h"
-#include "../objects/objects.h"
-#include "../xlt/xlt.h"
-#include "table.h"
+#include "builtins/builtins.h"
+#include "core/cells.h"
+#include "core/files.h"
+#include "core/interrupt.h"
+#include "core/probe.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "core/symbols.h"
+#include "devices/clock.h"
+#include "devices/midi.h"
+#include "devices/pen.h"
+#include "devices/ports.h"
+#include "host/console.h"
+#include "host/source.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "lisp/printer.h"
+#include "lisp/reader.h"
+#include "objects/objects.h"
+#include "xlt/xlt.h"
+#include "main/table.h"
 
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "../core/settings.h"
-#include "../core/value.h"
+#include "core/settings.h"
+#include "core/value.h"
 
 
 int interini(int argc, char **argv);

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../core/files.h"
-#include "../core/report.h"
-#include "../host/console.h"
-#include "../host/source.h"
-#include "cmdline.h"
-#include "inter.h"
+#include "core/files.h"
+#include "core/report.h"
+#include "host/console.h"
+#include "host/source.h"
+#include "main/cmdline.h"
+#include "main/inter.h"
 
 static const char usage[] =
     "usage: tav [options] [file ...]\n"

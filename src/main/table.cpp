@@ -3,17 +3,17 @@
 // builtins run files through.
 #include <cstring>
 
-#include "table.h"
+#include "main/table.h"
 
-#include "../builtins/builtins.h"
-#include "../core/symbols.h"
-#include "../devices/deviceops.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "../objects/objects.h"
-#include "../text/text.h"
-#include "../xlt/xltops.h"
-#include "inter.h"
+#include "builtins/builtins.h"
+#include "core/symbols.h"
+#include "devices/deviceops.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "objects/objects.h"
+#include "text/text.h"
+#include "xlt/xltops.h"
+#include "main/inter.h"
 
 namespace {
 

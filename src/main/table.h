@@ -2,7 +2,7 @@
 // handler at its function number.
 #pragma once
 
-#include "../core/value.h"
+#include "core/value.h"
 
 enum { BASNAMES = 175 };
 

@@ -2,15 +2,15 @@
 // named by selector and classes, and the dispatch of messages.
 #include <cstring>
 
-#include "../core/cells.h"
-#include "../core/files.h"
-#include "../core/interrupt.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "../lisp/printer.h"
-#include "objects.h"
+#include "core/cells.h"
+#include "core/files.h"
+#include "core/interrupt.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "lisp/printer.h"
+#include "objects/objects.h"
 
 Value Syminit = EMPTY;
 

@@ -1,10 +1,10 @@
 // locations.cpp - locations: handles on single words of the cell area, made
 // from bindings, definitions and list elements, read and written through.
-#include "../core/cells.h"
-#include "../core/report.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "objects.h"
+#include "core/cells.h"
+#include "core/report.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "objects/objects.h"
 
 // The LOC of a word of the area. A pointer outside it (the scratch word a
 // location error hands out) yields UNKNOWN: the error is already reported,

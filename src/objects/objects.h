@@ -2,7 +2,7 @@
 // the messages sent to them.
 #pragma once
 
-#include "../core/value.h"
+#include "core/value.h"
 
 extern Value Syminit;  // the symbol init, sent to every new instance
 

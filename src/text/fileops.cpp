@@ -11,13 +11,13 @@
 
 #include <cstring>
 
-#include "../core/cells.h"
-#include "../core/files.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "text.h"
+#include "core/cells.h"
+#include "core/files.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "text/text.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 //
 // A symbol stands for its name wherever a text is wanted, and every text
 // made here is a new string number owned by the caller's temporaries.
-#include "../core/cells.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "../lisp/printer.h"
-#include "../lisp/reader.h"
-#include "text.h"
+#include "core/cells.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "lisp/printer.h"
+#include "lisp/reader.h"
+#include "text/text.h"
 
 namespace {
 

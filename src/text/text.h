@@ -2,7 +2,7 @@
 // that open, read and write files by handle.
 #pragma once
 
-#include "../core/value.h"
+#include "core/value.h"
 
 // strops
 Value lspstrlen(Value args, Value *temps);

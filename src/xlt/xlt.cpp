@@ -13,7 +13,7 @@
 // record pointing at bytes the text file does not have. The routines that
 // read through the stream (the reports' path) are followed by fflush, so
 // the stream never holds bytes of its own.
-#include "xlt.h"
+#include "xlt/xlt.h"
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,11 +24,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../core/area.h"
-#include "../core/records.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "xltcache.h"
+#include "core/area.h"
+#include "core/records.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "xlt/xltcache.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "../core/settings.h"
+#include "core/settings.h"
 
 enum {
   XLTNAMEMAX = 64,        // a name as given (63 bytes) and its NUL

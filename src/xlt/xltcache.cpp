@@ -13,7 +13,7 @@
 // The chain is one list of siblings checked link by link and key by key;
 // a walk among those siblings may then find in one binary search the node
 // it would reach step by step.
-#include "xltcache.h"
+#include "xlt/xltcache.h"
 
 #include <unistd.h>
 
@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../core/strings.h"
+#include "core/strings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "xlt.h"
+#include "xlt/xlt.h"
 
 struct XltFields {
   int16_t u, l, d, r;

@@ -4,13 +4,13 @@
 //
 // An XLT number is a NUMBER; one outside the table's range names no XLT
 // (it is never cut to 16 bits, which would name another slot).
-#include "xltops.h"
-#include "../core/cells.h"
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "../lisp/args.h"
-#include "../lisp/eval.h"
-#include "xlt.h"
+#include "xlt/xltops.h"
+#include "core/cells.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "lisp/args.h"
+#include "lisp/eval.h"
+#include "xlt/xlt.h"
 
 namespace {
 

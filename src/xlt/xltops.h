@@ -2,7 +2,7 @@
 // engine of xlt.h in the hands of programs.
 #pragma once
 
-#include "../core/value.h"
+#include "core/value.h"
 
 // xltops
 Value lspxltopen(Value args, Value *temps);

@@ -10,10 +10,10 @@
 // there as usual.
 #include <utility>
 
-#include "../core/report.h"
-#include "../core/strings.h"
-#include "xlt.h"
-#include "xltcache.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "xlt/xlt.h"
+#include "xlt/xltcache.h"
 
 namespace {
 
