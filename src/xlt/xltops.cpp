@@ -14,6 +14,9 @@
 
 namespace {
 
+// Not basfew: the XLT builtins' English report has always read "too few
+// patameters", and the manual quotes it so, where basfew prints "too few
+// parameters" (xltopen alone reports through basfew, and prints that).
 Value few(const char *routine) {
   errshow(routine, "引数が足りない", "too few patameters");
   return UNKNOWN;
