@@ -24,7 +24,7 @@ FILE *slotstream(Value expr, Value *temps, int16_t dflt, int16_t access) {
 
 // texts as their bytes, everything else in its printed form
 void rawprint(FILE *f, Value x) {
-  if (isname(x)) nstraw(f, valstr(x));
+  if (isname(x)) (void)nstwrite(f, valstr(x));
   else celprt(f, x);
 }
 

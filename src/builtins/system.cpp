@@ -315,7 +315,7 @@ Value lspprim(Value args, Value *temps) {
   for (Value rest = *lstcdrptr(args); islist(rest); rest = *lstcdrptr(rest)) {
     last = eval(*lstcarptr(rest), temps);
     if (isname(last))
-      nstraw(out, valstr(last));
+      (void)nstwrite(out, valstr(last));
     else
       celprt(out, last);
   }

@@ -224,7 +224,7 @@ double celtoreal(Value v) {
     case STRING: {
       const uint8_t *text;
       int32_t len;
-      return nstview(valstr(v), &text, &len) ? celtextreal(text, len) : 0.0;
+      return nsttext(valstr(v), &text, &len) ? celtextreal(text, len) : 0.0;
     }
     default:
       return 0.0;

@@ -47,7 +47,7 @@ int32_t nstlen(int32_t s);
 const uint8_t *nstptr(int32_t s);  // nullptr when undefined; valid until the next creation
 // the bytes and length of a number in use, as nstptr and nstlen give them
 // without their report; false for a number not in use
-bool nstview(int32_t s, const uint8_t **text, int32_t *len);
+bool nsttext(int32_t s, const uint8_t **text, int32_t *len);
 int16_t nstchr(int32_t s, int32_t i);
 int32_t nstgcs(int32_t s, char *buf, int32_t size);
 int nsteq(int32_t a, int32_t b);
@@ -59,8 +59,9 @@ EstPos nstrecpos(int32_t s);  // where the record of s begins, or ESTNONE
 
 // output
 void nstout(FILE *f, int32_t s);
-void nstraw(FILE *f, int32_t s);  // the bytes as they are
-bool nstwrite(FILE *f, int32_t s);  // as nstraw; false when the stream took fewer
+// the bytes as they are ("<<NULL>>" for a number not in use); false when
+// the stream took fewer
+bool nstwrite(FILE *f, int32_t s);
 void nstdmp(int32_t s);
 void nstdmpa();
 

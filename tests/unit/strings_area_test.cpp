@@ -1,5 +1,5 @@
-// strings_test.cpp - the string area: counted-text prefixes, numbering by the
-// rover, compaction into the other half, the queries and the printable form.
+// strings_area_test.cpp - the string area itself: counted-text prefixes,
+// numbering by the rover, compaction into the other half, the area's sizes.
 #include "core/strings.h"
 
 #include <gtest/gtest.h>
@@ -11,27 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
+#include "strings_fixture.h"
 
 namespace {
 
 using std::string;
 using tavtest::report;
-
-class StringArea : public tavtest::Storage {
- protected:
-  void workload(uint32_t seed, int every);
-};
+using tavtest::small;
+using tavtest::StringArea;
 
 const string NOSPACE = report("nstnew", "no space for new string");
-
-// A small area: N numbers, E bytes a half, C = E - 512 as at start-up.
-tavtest::Sizes small(int32_t n, int32_t e) {
-  tavtest::Sizes s;
-  s.nums = n;
-  s.text = e;
-  return s;
-}
 
 // ---------------------------------------------------------------- prefixes
 
@@ -93,26 +82,6 @@ TEST_F(StringArea, EmptyAnd32ByteRecords) {
   EXPECT_EQ(string((const char *)estat(r), 2), "P1");
   EXPECT_EQ(estreclen(r), 34);
   EXPECT_EQ(text(t), string(32, 'x'));
-}
-
-// Texts of every length up to a little past the short ones, made from bytes
-// and copied: each holds its own bytes, whichever way its bytes were moved,
-// and the record made before it keeps its own.
-TEST_F(StringArea, MadeAndCopiedTextsOfEveryShortLengthHoldTheirBytes) {
-  for (int len = 0; len <= 40; len++) {
-    string bytes;
-    for (int i = 0; i < len; i++) bytes += (char)('A' + (i * 7 + len) % 58);
-    int32_t before = make("<" + bytes + ">");
-    int32_t made = nstmakelen(bytes.data(), len);
-    int32_t copy = nstdup(made);
-    EXPECT_EQ(text(made), bytes) << "length " << len;
-    EXPECT_EQ(text(copy), bytes) << "length " << len;
-    EXPECT_EQ(text(before), "<" + bytes + ">") << "length " << len;
-    nstfree(before);
-    nstfree(made);
-    nstfree(copy);
-  }
-  EXPECT_EQ(reports(), "");
 }
 
 // ---------------------------------------------------------------- numbering
@@ -269,6 +238,10 @@ TEST_F(StringArea, LiveRecordsBeyondTheChangePoint) {
   EXPECT_EQ(estfrees(), 1000 - 906 - 52);
 }
 
+}  // namespace
+
+namespace tavtest {
+
 // A seeded workload of creations, copies, joins, parts and releases on a
 // small area, checked against a model of the live texts and of the rover:
 // after each step every live number reads back its text, and every `every`
@@ -380,346 +353,12 @@ void StringArea::workload(uint32_t seed, int every) {
   EXPECT_GT(compactions, 20);
 }
 
+}  // namespace tavtest
+
+namespace {
+
 TEST_F(StringArea, SeededWorkloadFreeBytesEveryStep) { workload(12345, 1); }
 TEST_F(StringArea, SeededWorkloadCompactingOnItsOwn) { workload(777, 13); }
-
-// ---------------------------------------------------------------- queries
-
-TEST_F(StringArea, MidTakesAPartInsideTheText) {
-  struct Case {
-    int32_t start, count;
-    const char *want;
-  } cases[] = {
-      {2, 3, "cde"},  {2, -1, "cdef"}, {9, 2, ""},     {6, 1, ""},     {5, 1, "f"},
-      {0, 0, ""},     {0, 100, "abcdef"}, {0, -5, "abcdef"},
-      // a negative start counts from the first byte
-      {-2, 3, "abc"}, {-100, -1, "abcdef"}, {INT32_MIN, 2, "ab"}, {INT32_MAX, 2, ""},
-  };
-  int32_t s = make("abcdef");
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.start) + "," + std::to_string(c.count));
-    int32_t m = nstmid(s, c.start, c.count);
-    EXPECT_NE(m, 0);
-    EXPECT_EQ(text(m), c.want);
-    nstfree(m);
-  }
-  EXPECT_EQ(text(s), "abcdef");
-  EXPECT_EQ(reports(), "");
-}
-
-TEST_F(StringArea, FindFromAStart) {
-  struct Case {
-    const char *b;
-    int32_t start, want;
-  } cases[] = {
-      {"bc", 0, 1},  {"bc", 2, 4},  {"bc", 5, -1}, {"bc", -3, 1},
-      {"", 3, 3},    {"", 6, 6},    {"", 7, -1},   {"", -1, 0},
-      {"abcabc", 0, 0}, {"abcabcx", 0, -1}, {"c", 5, 5}, {"ca", 0, 2},
-      {"bc", INT32_MIN, 1}, {"bc", INT32_MAX, -1},
-  };
-  int32_t a = make("abcabc");
-  for (const Case &c : cases) {
-    SCOPED_TRACE(string(c.b) + " from " + std::to_string(c.start));
-    int32_t b = make(c.b);
-    EXPECT_EQ(nstfind(a, b, c.start), c.want);
-    nstfree(b);
-  }
-}
-
-TEST_F(StringArea, CompareAsUnsignedBytesThenLength) {
-  struct Case {
-    string a, b;
-    int want;
-  } cases[] = {
-      {"ab", "abc", -1},
-      {"b", "abc", 1},
-      {"\x81", "a", 1},
-      {"abc", "abc", 0},
-      {"", "", 0},
-      {"", "a", -1},
-      {string("a\0b", 3), string("a\0c", 3), -1},
-      {string("a\0", 2), "a", 1},
-      {"\xff", "\x7f", 1},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.a + " / " + c.b);
-    int32_t a = make(c.a), b = make(c.b);
-    EXPECT_EQ(nstcmp(a, b), c.want);
-    EXPECT_EQ(nstcmp(b, a), -c.want);
-    EXPECT_EQ(nsteq(a, b), c.want == 0 ? 1 : 0);
-    nstfree(a);
-    nstfree(b);
-  }
-}
-
-TEST_F(StringArea, EqualToACText) {
-  int32_t a = make("ab");
-  int32_t z = make(string("ab\0", 3));
-  EXPECT_EQ(nsteqc(a, "ab"), 1);
-  EXPECT_EQ(nsteqc(a, "abc"), 0);
-  EXPECT_EQ(nsteqc(a, "a"), 0);
-  EXPECT_EQ(nsteqc(a, ""), 0);
-  EXPECT_EQ(nsteqc(z, "ab"), 0);  // the length counts, not a terminator
-  EXPECT_EQ(nsteqc(nstempty(), ""), 1);
-}
-
-TEST_F(StringArea, ByteAtAnIndex) {
-  int32_t s = make("abc\xff");
-  struct Case {
-    int32_t i;
-    int32_t want;
-  } cases[] = {{0, 97}, {2, 99}, {3, 255}, {4, 0}, {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
-  for (const Case &c : cases) EXPECT_EQ(nstchr(s, c.i), c.want) << c.i;
-  EXPECT_EQ(reports(), "");
-}
-
-TEST_F(StringArea, CopyIntoABufferWithItsSize) {
-  int32_t s = make("abcdef");
-  struct Case {
-    int32_t size;
-    int32_t want;
-    const char *text;
-  } cases[] = {{4, 3, "abc"}, {1, 0, ""}, {6, 5, "abcde"}, {7, 6, "abcdef"}, {100, 6, "abcdef"}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.size);
-    char buf[128];
-    memset(buf, 'Z', sizeof buf);
-    EXPECT_EQ(nstgcs(s, buf, c.size), c.want);
-    EXPECT_STREQ(buf, c.text);
-    EXPECT_EQ(buf[c.want + 1], 'Z');  // nothing written after the NUL
-  }
-  // no room even for the NUL: the buffer is not touched
-  char buf[4] = {'Z', 'Z', 'Z', 'Z'};
-  nstgcs(s, buf + 1, 0);
-  nstgcs(s, buf + 1, -3);
-  EXPECT_EQ(string(buf, 4), "ZZZZ");
-  EXPECT_EQ(reports(), "");
-}
-
-TEST_F(StringArea, UndefinedNumbersAreReported) {
-  int32_t gone = make("gone");
-  nstfree(gone);
-  const string undefined = "undefined";
-  for (int32_t s : {gone, (int32_t)0, (int32_t)-1, nstsize(), (int32_t)INT32_MAX}) {
-    SCOPED_TRACE(s);
-    EXPECT_EQ(nstlen(s), 0);
-    EXPECT_EQ(reports(), report("nstlen", undefined));
-    EXPECT_EQ(nstptr(s), nullptr);
-    EXPECT_EQ(reports(), report("nstptr", undefined));
-    EXPECT_EQ(nstchr(s, 0), 0);
-    EXPECT_EQ(reports(), report("nstchr", undefined));
-    char buf[4] = {'Z', 'Z', 'Z', 'Z'};
-    EXPECT_EQ(nstgcs(s, buf, 4), -1);
-    EXPECT_EQ(string(buf, 4), "ZZZZ");
-    EXPECT_EQ(reports(), report("nstgcs", undefined));
-  }
-}
-
-TEST_F(StringArea, UndefinedReportInJapanese) {
-  Errmid = 0;
-  nstlen(77);
-  string sjis = msgsjis("文字列未定義");
-  EXPECT_EQ(sjis, "\x95\xB6\x8E\x9A\x97\xF1\x96\xA2\x92\xE8\x8B\x60");
-  EXPECT_EQ(reports(), report("nstlen", sjis));
-}
-
-// ---------------------------------------------------------------- escapes
-
-TEST_F(StringArea, EscapesOfThePiece) {
-  struct Case {
-    string piece, want;
-  } cases[] = {
-      {"a&41&&&x", "aA&x"},
-      {"&4g", "4g"},
-      {"&\"", "\""},
-      {"&4a&4A", "JJ"},
-      {"&&", "&"},
-      {"&0A", "\n"},
-      {"&00x", string("\0x", 2)},
-      {"&ff&FF", "\xff\xff"},
-      {"&g1", "g1"},
-      {"&(b", "(b"},
-      {"", ""},
-      {"plain", "plain"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.piece);
-    int32_t s = nstesc(c.piece.data(), (int32_t)c.piece.size());
-    EXPECT_EQ(text(s), c.want);
-    nstfree(s);
-  }
-}
-
-TEST_F(StringArea, EscapesReadNothingPastThePiece) {
-  // the bytes after the piece would complete an escape: they are not read
-  struct Case {
-    const char *buffer;
-    int32_t n;
-    const char *want;
-  } cases[] = {
-      {"ab&Z", 3, "ab&"},  // a lone & closing the piece stands for itself
-      {"&4" "1", 2, "4"},
-      {"x&" "41", 2, "x&"},
-      {"&&" "&", 2, "&"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.buffer);
-    int32_t s = nstesc(c.buffer, c.n);
-    EXPECT_EQ(text(s), c.want);
-    nstfree(s);
-  }
-}
-
-// ---------------------------------------------------------------- output
-
-string outform(int32_t s, void (*writer)(FILE *, int32_t)) {
-  FILE *f = tmpfile();
-  writer(f, s);
-  string r = tavtest::filebytes(f);
-  fclose(f);
-  return r;
-}
-
-TEST_F(StringArea, PrintableForm) {
-  struct Case {
-    string text, printed;
-  } cases[] = {
-      {"a b~", "a b~"},
-      {"\t", "&09"},
-      {"\n", "&0A"},
-      {string("\0", 1), "&00"},
-      {"\x7f\x80\xa0\xfd\xff", "&7F&80&A0&FD&FF"},
-      {"&", "&"},
-      {"\x82\xa0", "\x82\xa0"},          // a double-byte character as it is
-      {"\x9f\x40x", "\x9f\x40x"},
-      {"\xe0\x0a", "\xe0\x0a"},          // the byte after a lead byte goes with it
-      {"\xfc\xfc\xfc\xfc", "\xfc\xfc\xfc\xfc"},
-      {"a\x82", "a&82"},                 // a lead byte closing the text
-      {"", ""},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.printed);
-    int32_t s = make(c.text);
-    EXPECT_EQ(outform(s, nstout), c.printed);
-    EXPECT_EQ(outform(s, nstraw), c.text);
-    nstfree(s);
-  }
-  EXPECT_EQ(outform(55, nstout), "<<NULL>>");
-  EXPECT_EQ(outform(55, nstraw), "<<NULL>>");
-}
-
-// ---------------------------------------------------------------- lines
-
-FILE *streamof(const string &bytes) {
-  FILE *f = tmpfile();
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  rewind(f);
-  return f;
-}
-
-TEST_F(StringArea, LinesFromAStream) {
-  struct Case {
-    string input;
-    std::vector<string> lines;  // then the empty text at the end
-  } cases[] = {
-      {"", {}},
-      {"ab\n", {"ab\n"}},
-      {"ab\ncd", {"ab\n", "cd"}},
-      {string("a\0b\n", 4), {string("a\0b\n", 4)}},
-      {"\r\n\n", {"\r\n", "\n"}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.input);
-    FILE *f = streamof(c.input);
-    for (const string &line : c.lines) {
-      int32_t s = nstgets(f);
-      EXPECT_NE(s, 0);
-      EXPECT_EQ(text(s), line);
-      nstfree(s);
-    }
-    int32_t end = nstgets(f);
-    EXPECT_NE(end, 0);
-    EXPECT_EQ(nstlen(end), 0);
-    nstfree(end);
-    fclose(f);
-  }
-  EXPECT_EQ(reports(), "");
-}
-
-TEST_F(StringArea, LineLongerThanAHalfStaysInside) {
-  restart(small(100, 1000));
-  string line(1500, 'l');
-  line += "\n";
-  FILE *f = streamof(line);
-  string got;
-  for (int i = 0; i < 4 && got.size() < line.size(); i++) {
-    int32_t s = nstgets(f);
-    ASSERT_NE(s, 0);
-    EXPECT_GT(nstlen(s), 0);
-    EXPECT_LE(estreclen(nstrecpos(s)), 1000);
-    got += text(s);
-    nstfree(s);
-  }
-  EXPECT_EQ(got, line);  // nothing of the line is lost
-  fclose(f);
-}
-
-// ---------------------------------------------------------------- dumps
-
-TEST_F(StringArea, DumpLineOfOneString) {
-  for (int i = 1; i < 12; i++) make("s");
-  int32_t s = make("abc");
-  ASSERT_EQ(s, 12);
-  reports();
-  nstdmp(s);
-  string line = reports();
-  int num = 0;
-  unsigned long rec = 0, txt = 0;
-  long size = 0, len = 0;
-  int used = 0;
-  ASSERT_EQ(sscanf(line.c_str(), "%4d.(%8lX/%8lX,%ld/%ld)%n", &num, &rec, &txt, &size, &len, &used),
-            5)
-      << line;
-  EXPECT_EQ(line.substr(0, 5), "  12.");
-  EXPECT_EQ(line[14], '/');
-  EXPECT_EQ(txt, rec + 1);
-  EXPECT_EQ(size, 4);
-  EXPECT_EQ(len, 3);
-  EXPECT_EQ(line.substr((size_t)used), "\"abc\"\n");
-}
-
-TEST_F(StringArea, DumpOfTheWholeArea) {
-  restart(small(50, 1000));
-  make("x");
-  int32_t gone = make("y");
-  make("a\tb");
-  nstfree(gone);
-  reports();
-  nstdmpa();
-  string d = reports();
-  const string head =
-      "\n*** NSTDMPA ***\n"
-      "SIZE OF NST POINTER AREA =    50\n"
-      "SIZE OF NST STRING AREA  =  1000\n"
-      "OFFSET OF S. AREA CHANGE =   488\n";
-  ASSERT_EQ(d.substr(0, head.size()), head);
-  std::vector<string> lines;
-  for (size_t at = head.size(), nl; (nl = d.find('\n', at)) != string::npos; at = nl + 1)
-    lines.push_back(d.substr(at, nl - at));
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[0].substr(0, 15), "NEXT POINT   = ");
-  EXPECT_EQ(lines[1].substr(0, 15), "CHANGE POINT = ");
-  unsigned long h1, t1, h2, t2;
-  ASSERT_EQ(sscanf(lines[2].c_str(), "AREA1 HEAD = %8lX  AREA1 TAIL = %8lX", &h1, &t1), 2);
-  ASSERT_EQ(sscanf(lines[3].c_str(), "AREA2 HEAD = %8lX  AREA2 TAIL = %8lX", &h2, &t2), 2);
-  EXPECT_EQ(t1 - h1, 999u);
-  EXPECT_EQ(t2 - h2, 999u);
-  // the strings in use, ascending
-  EXPECT_EQ(lines[4].substr(0, 5), "   1.");
-  EXPECT_EQ(lines[4].substr(lines[4].size() - 3), "\"x\"");
-  EXPECT_EQ(lines[5].substr(0, 5), "   3.");
-  EXPECT_EQ(lines[5].substr(lines[5].size() - 7), "\"a&09b\"");
-}
 
 // ---------------------------------------------------------------- creation of the area
 
