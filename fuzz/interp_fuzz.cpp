@@ -64,13 +64,16 @@ void runone(void *p) {
   snprintf(Manufn, sizeof Manufn, "TAV.DOC");
   char a0[] = "tav", a1[] = "-C1000", a2[] = "-N400", a3[] = "-E2048", a4[] = "-H300";
   char *argv[] = {a0, a1, a2, a3, a4, nullptr};
+  Cmdline cmdline;
+  cmdparse(5, argv, &cmdline);
   Intstep = onstep;
   try {
-    intermain(5, argv);
+    intermain(cmdline);
   } catch (FuzzStop &) {
     penend();  // the shutdown the stopped console did not reach
     interend();
   }
+  cmdfree(&cmdline);
   Intstep = nullptr;
   Intflag = 0;
   // every stream still in the table, the standard ones included; those the

@@ -1,9 +1,10 @@
-// cmdline.cpp - the long options. They are known only as --name: a single
-// dash keeps selecting the single-letter options, which stay as they were.
+// cmdline.cpp - the command line read in one pass: TAV_OPTIONS's letters, then
+// the arguments' letters, long options (only as --name), files and texts.
 #include "main/cmdline.h"
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,72 @@
 
 namespace {
 
+// A number as "%d" reads it: blanks, a sign, digits; anything else leaves
+// the value as it was. One beyond what the option can take is kept as too
+// large: 16 bits for most, 32 for the sizes of the big areas.
+void letternumber(const char *text, int32_t *value, bool wide) {
+  int i = 0;
+  while (isspace((unsigned char)text[i])) i++;
+  bool neg = text[i] == '-';
+  if (text[i] == '+' || text[i] == '-') i++;
+  if (!isdigit((unsigned char)text[i])) return;
+  int64_t n = 0;
+  for (; isdigit((unsigned char)text[i]) && n <= INT32_MAX; i++) n = n * 10 + (text[i] - '0');
+  if (neg) n = -n;
+  int64_t top = wide ? INT32_MAX : 32767, bottom = wide ? INT32_MIN : -32768;
+  *value = (n > top || n < bottom) ? (wide ? INT32_MAX : 65536) : (int32_t)n;
+}
+
+// a text as "%s" reads it: one word, cut to 127 characters; none leaves
+// the text as it was
+void letterword(const char *text, char *out) {
+  int i = 0, n = 0;
+  while (isspace((unsigned char)text[i])) i++;
+  if (!text[i]) return;
+  while (text[i] && !isspace((unsigned char)text[i]) && n < 127) out[n++] = text[i++];
+  out[n] = 0;
+}
+
+// one single-letter option, "-Xvalue" with the letter in either case;
+// anything else is passed over
+void letter(const char *a, Cmdline *c) {
+  if (a[0] != '-' || !a[1]) return;
+  const char *v = a + 2;
+  switch (toupper((unsigned char)a[1])) {
+    case 'C': letternumber(v, &c->cells, true); break;
+    case 'E': letternumber(v, &c->ebytes, true); break;
+    case 'H': letternumber(v, &c->hash, true); break;
+    case 'M': letterword(v, c->manual); break;
+    case 'N': letternumber(v, &c->nums, true); break;
+    case 'P': letternumber(v, &c->pens, false); break;
+    case 'Q': letternumber(v, &c->queues, false); break;
+    case 'T': letterword(v, c->editor); break;
+    case 'X': letternumber(v, &c->xlts, false); break;
+    default: break;
+  }
+}
+
+// TAV_OPTIONS holds options separated by blanks; other words, and a word
+// too long to be one, are passed over
+void envletters(Cmdline *c) {
+  const char *e = getenv("TAV_OPTIONS");
+  if (!e) return;
+  char word[256];
+  while (*e) {
+    while (*e && isspace((unsigned char)*e)) e++;
+    size_t n = 0;
+    while (e[n] && !isspace((unsigned char)e[n])) n++;
+    if (n > 0 && n < sizeof word) {
+      memcpy(word, e, n);
+      word[n] = 0;
+      letter(word, c);
+    }
+    e += n;
+  }
+}
+
 // the value of a long option: "--name=value" or the next argument
-const char *optvalue(int argc, char **argv, int *i, const char *name) {
+const char *longvalue(int argc, char **argv, int *i, const char *name) {
   const char *a = argv[*i] + 2 + strlen(name);
   if (*a == '=') return a + 1;
   if (*i + 1 >= argc) return nullptr;
@@ -40,7 +105,7 @@ int langnamed(const char *v) {
   return -1;
 }
 
-void step(Cmdline *c, InterKind kind, const char *text) { c->steps[c->nsteps++] = {kind, text}; }
+void step(Cmdline *c, CmdKind kind, const char *text) { c->steps[c->nsteps++] = {kind, text}; }
 
 // a long option and its value; 0, or 2 for a usage error
 int longoption(Cmdline *c, int argc, char **argv, int *i, bool *inscript) {
@@ -70,7 +135,7 @@ int longoption(Cmdline *c, int argc, char **argv, int *i, bool *inscript) {
     }
     return 0;
   }
-  const char *v = optvalue(argc, argv, i, name);
+  const char *v = longvalue(argc, argv, i, name);
   if (!v) return refuse(c, "a value must follow --", name);
   if (!strcmp(name, "eval")) {
     c->script = true;
@@ -95,28 +160,29 @@ const char *localename() {
 
 int cmdparse(int argc, char **argv, Cmdline *c) {
   memset(c, 0, sizeof *c);
+  c->cells = 7000;
+  c->ebytes = 20000;
+  c->hash = 3000;
+  c->nums = 4000;
+  c->pens = c->queues = c->xlts = 4;
   c->lang = -1;
-  // one block for the run: never more entries than arguments
-  c->argv = static_cast<char **>(calloc(static_cast<size_t>(argc) + 1, sizeof *c->argv));
-  c->steps = static_cast<InterStep *>(calloc(static_cast<size_t>(argc) + 1, sizeof *c->steps));
-  if (!c->argv || !c->steps) return refuse(c, "no memory for the arguments", "");
-  c->argv[c->argc++] = argv[0];
+  // one block for the run: never more steps than arguments
+  c->steps = static_cast<CmdStep *>(calloc(static_cast<size_t>(argc) + 1, sizeof *c->steps));
+  if (!c->steps) return refuse(c, "no memory for the arguments", "");
+  envletters(c);
   bool inscript = false;
   for (int i = 1; i < argc; i++) {
-    char *a = argv[i];
+    const char *a = argv[i];
     if (a[0] == '-' && a[1] == '-') {
       int r = longoption(c, argc, argv, &i, &inscript);
       if (r) return r;
-      continue;
+    } else if (a[0] == '-') {
+      if (inscript && !a[1]) step(c, STEPSTDIN, a);
+      letter(a, c);
+    } else {
+      step(c, inscript ? STEPSCRIPT : STEPFILE, a);
     }
-    if (inscript && !strcmp(a, "-")) {
-      step(c, STEPSTDIN, "-");
-      continue;
-    }
-    if (a[0] != '-') step(c, inscript ? STEPSCRIPT : STEPFILE, a);
-    if (a[0] == '-' || !inscript) c->argv[c->argc++] = a;
   }
-  c->argv[c->argc] = nullptr;
   // a person at the terminal would wait for a program never asked for
   if (c->implicit && !c->help && !c->version && isatty(0))
     return refuse(c, "--script needs a file, or - for standard input", "");
@@ -124,9 +190,7 @@ int cmdparse(int argc, char **argv, Cmdline *c) {
 }
 
 void cmdfree(Cmdline *c) {
-  free(c->argv);
   free(c->steps);
-  c->argv = nullptr;
   c->steps = nullptr;
 }
 

@@ -1,13 +1,9 @@
-// inter.cpp - start-up, the top-level loop and the console driver. An
-// interrupt unwinds to the driver, which abandons the evaluation and shows
-// the prompt again; its loop, not recursion, keeps the stack flat.
+// inter.cpp - the top level: start-up, the loop, the files and texts of the
+// command line, the console driver and the shutdown.
 #include "main/inter.h"
 
-#include <pthread.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -47,83 +43,11 @@ FILE *Evalout = nullptr;
 
 int16_t intershut();
 
-// numeric options as "%d" read them. A value beyond what the option can
-// take is kept as too large, so that its area fails rather than being made
-// small: 16 bits for most, 32 for the sizes of the big areas.
-void optnumber(const char *text, int32_t *value, bool wide) {
-  int i = 0;
-  while (isspace((unsigned char)text[i])) i++;
-  bool neg = text[i] == '-';
-  if (text[i] == '+' || text[i] == '-') i++;
-  if (!isdigit((unsigned char)text[i])) return;
-  int64_t n = 0;
-  for (; isdigit((unsigned char)text[i]) && n <= INT32_MAX; i++) n = n * 10 + (text[i] - '0');
-  if (neg) n = -n;
-  int64_t top = wide ? INT32_MAX : 32767, bottom = wide ? INT32_MIN : -32768;
-  *value = (n > top || n < bottom) ? (wide ? INT32_MAX : 65536) : (int32_t)n;
-}
-
-// text options as "%s" read them: one word, cut to 127 characters
-void opttext(const char *text, char *out) {
-  int i = 0, n = 0;
-  while (isspace((unsigned char)text[i])) i++;
-  if (!text[i]) return;
-  while (text[i] && !isspace((unsigned char)text[i]) && n < 127) out[n++] = text[i++];
-  out[n] = 0;
-}
-
-struct Options {
-  int32_t cells = 7000, ebytes = 20000, hash = 3000, nums = 4000;
-  int32_t pens = 4, queues = 4, xlts = 4;
-};
-
-void optone(const char *a, Options *o) {
-  if (a[0] != '-' || !a[1]) return;
-  const char *v = a + 2;
-  switch (toupper((unsigned char)a[1])) {
-    case 'C': optnumber(v, &o->cells, true); break;
-    case 'E': optnumber(v, &o->ebytes, true); break;
-    case 'H': optnumber(v, &o->hash, true); break;
-    case 'M': opttext(v, Manufn); break;
-    case 'N': optnumber(v, &o->nums, true); break;
-    case 'P': optnumber(v, &o->pens, false); break;
-    case 'Q': optnumber(v, &o->queues, false); break;
-    case 'T': opttext(v, Texted); break;
-    case 'X': optnumber(v, &o->xlts, false); break;
-    default: break;
-  }
-}
-
-// TAV_OPTIONS holds options separated by blanks, applied before the
-// command line's, so that the command line wins; other words are ignored
-void optenv(Options *o) {
-  const char *e = getenv("TAV_OPTIONS");
-  if (!e) return;
-  char word[256];
-  while (*e) {
-    while (*e && isspace((unsigned char)*e)) e++;
-    size_t n = 0;
-    while (e[n] && !isspace((unsigned char)e[n])) n++;
-    if (n > 0 && n < sizeof word) {
-      memcpy(word, e, n);
-      word[n] = 0;
-      optone(word, o);
-    }
-    e += n;
-  }
-}
-
 // the editor when -T names none: the user's own, else EDLIN
-void opteditor() {
+void editordefault() {
   const char *e = getenv("VISUAL");
   if (!e || !*e) e = getenv("EDITOR");
   snprintf(Texted, sizeof Texted, "%s", e && *e ? e : "EDLIN");
-}
-
-void optread(int argc, char **argv, Options *o) {
-  opteditor();
-  optenv(o);
-  for (int i = 1; i < argc; i++) optone(argv[i], o);
 }
 
 // an option that does not fit 16 bits, or is not positive, gets no area
@@ -233,15 +157,18 @@ void interglobals() {
 
 Value lsprelease(Value, Value *) { return mkval(STRING, nstmake(Tavversion)); }
 
-int interini(int argc, char **argv) {
-  Options o;
-  optread(argc, argv, &o);
-  if (nstini(o.nums, o.ebytes, o.ebytes - 512)) return areafail("ＮＳＴメモリ不足", "no space NST area");
-  if (celini(o.cells)) return areafail("セルメモリ不足", "no space cell area");
-  if (hshini(o.hash)) return areafail("ハッシュメモリ不足", "no space hash area");
-  if (xltini(optsize(o.xlts))) return areafail("ＸＬＴメモリ不足", "no space XLT area");
-  if (penarea(optsize(o.pens))) return areafail("Ｐｅｎメモリ不足", "no space Pen area");
-  if (midarea(optsize(o.queues))) return areafail("Ｍｉｄｉｑメモリ不足", "no space Midiq area");
+int interini(const Cmdline &c) {
+  if (c.manual[0]) snprintf(Manufn, sizeof Manufn, "%s", c.manual);
+  if (c.editor[0])
+    snprintf(Texted, sizeof Texted, "%s", c.editor);
+  else
+    editordefault();
+  if (nstini(c.nums, c.ebytes, c.ebytes - 512)) return areafail("ＮＳＴメモリ不足", "no space NST area");
+  if (celini(c.cells)) return areafail("セルメモリ不足", "no space cell area");
+  if (hshini(c.hash)) return areafail("ハッシュメモリ不足", "no space hash area");
+  if (xltini(optsize(c.xlts))) return areafail("ＸＬＴメモリ不足", "no space XLT area");
+  if (penarea(optsize(c.pens))) return areafail("Ｐｅｎメモリ不足", "no space Pen area");
+  if (midarea(optsize(c.queues))) return areafail("Ｍｉｄｉｑメモリ不足", "no space Midiq area");
   Lsplev = 0;
   Lsptrc = 0;
   hshkeys();
@@ -289,6 +216,9 @@ void interfile(FILE *f, bool logged) {
   if (Estate == -2) Estate = -1;
 }
 
+// The console driver. An interrupt unwinds to it, which abandons the
+// evaluation and shows the prompt again; its loop, not recursion, keeps the
+// stack flat.
 int16_t intersig(int sig) {
   intarm();
   for (;;) {
@@ -341,37 +271,7 @@ void interend() {
   nstend();
 }
 
-int intermain(int argc, char **argv) {
-  if (interini(argc, argv)) return 1;
-  basall();
-  interglobals();
-  Estate = -1;
-  endarm();
-  for (int i = 1; i < argc && !Intend; i++) {
-    if (argv[i][0] == '-') continue;
-    FILE *f = srcopenarg(argv[i]);
-    if (!f) continue;
-    curin = f;
-    curout = nullptr;
-    try {
-      inter();
-    } catch (Interrupt &) {  // only an ending signal raises it here
-    }
-    fclose(f);
-    if (Estate >= 0) break;  // the file said bye: no console at all
-  }
-  return intersig(0);
-}
-
 namespace {
-void interruptsignals(sigset_t *set) {
-  sigemptyset(set);
-  sigaddset(set, SIGINT);
-  sigaddset(set, SIGTERM);
-  sigaddset(set, SIGHUP);
-  sigaddset(set, SIGQUIT);
-}
-
 // the message of a script that can't be opened, in the console's code
 int cantopen(const char *name) {
   const char *reason = strerror(errno);
@@ -383,7 +283,7 @@ int cantopen(const char *name) {
   return 2;
 }
 
-FILE *stepopen(const InterStep *s) {
+FILE *stepopen(const CmdStep *s) {
   switch (s->kind) {
     case STEPEVAL: return srctext(s->text, "--eval");
     case STEPSTDIN: {
@@ -399,7 +299,7 @@ FILE *stepopen(const InterStep *s) {
 // One step of a script run: -1 to go on, or the exit code that ends it.
 // Standard input read as the program is handle INP as well, so that a read
 // of INP takes the program's next line, as a shell script's would.
-int interstep(const InterStep *s) {
+int interstep(const CmdStep *s) {
   FILE *f = stepopen(s);
   if (!f) return s->kind == STEPFILE ? -1 : cantopen(s->text);
   FileSlot *inp = lftslot(INP);
@@ -421,84 +321,43 @@ int interstep(const InterStep *s) {
   return -1;
 }
 
-}  // namespace
+// The files of the command line, each run silently; one that can't be
+// opened is passed over, and one that says bye ends the run before the
+// console.
+void consolefiles(const Cmdline &c) {
+  for (int i = 0; i < c.nsteps && !Intend; i++) {
+    FILE *f = srcopenarg(c.steps[i].text);
+    if (!f) continue;
+    curin = f;
+    curout = nullptr;
+    try {
+      inter();
+    } catch (Interrupt &) {  // only an ending signal raises it here
+    }
+    fclose(f);
+    if (Estate >= 0) break;  // the file said bye: no console at all
+  }
+}
 
-int interscript(int argc, char **argv, const InterStep *steps, int nsteps) {
-  if (interini(argc, argv)) return 1;
-  basall();
-  interglobals();
-  Estate = -1;
-  endarm();
+// the steps of a script run, then the end without a console: the code bye
+// gave, else 0
+int scriptsteps(const Cmdline &c) {
   int code = -1;
-  for (int i = 0; i < nsteps && Estate < 0 && code < 0 && !Intend; i++) code = interstep(&steps[i]);
+  for (int i = 0; i < c.nsteps && Estate < 0 && code < 0 && !Intend; i++) code = interstep(&c.steps[i]);
   int16_t e = intershut();
   if (code >= 0) return code;
   return e >= 0 ? e : 0;
 }
 
-namespace {
-struct RunArgs {
-  int argc;
-  char **argv;
-  const InterStep *steps;
-  int nsteps;
-  int code;
-};
-
-int runone(RunArgs *r) {
-  return r->steps ? interscript(r->argc, r->argv, r->steps, r->nsteps) : intermain(r->argc, r->argv);
-}
-
-void *interthread(void *p) {
-  sigset_t set;
-  interruptsignals(&set);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  RunArgs *r = (RunArgs *)p;
-  r->code = runone(r);
-  return nullptr;
-}
 }  // namespace
 
-namespace {
-// Stack bytes one level of each nesting may take at most (measured with a
-// margin); on a small stack the bounds shrink to fit it.
-enum : size_t { EVALLEVELBYTES = 2048, DECLEVELBYTES = 512, STACKRESERVE = 256 * 1024 };
-
-void smallstack() {
-  struct rlimit rl;
-  size_t bytes = 8ul * 1024 * 1024;
-  if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) bytes = rl.rlim_cur;
-  bytes = bytes > 2 * STACKRESERVE ? bytes - STACKRESERVE : bytes / 2;
-  // the reader and eval never nest into each other: each may have it all
-  size_t e = bytes / EVALLEVELBYTES, d = bytes / DECLEVELBYTES;
-  if (e < (size_t)Evalmaxdepth) Evalmaxdepth = (int32_t)e;
-  if (d < (size_t)Decmaxdepth) Decmaxdepth = (int32_t)d;
-  fprintf(Errstream,
-          "tav: no room for the large stack; evaluation nests at most %d deep, reading %d\n",
-          (int)Evalmaxdepth, (int)Decmaxdepth);
-  fflush(Errstream);
-}
-}  // namespace
-
-int interrun(int argc, char **argv, const InterStep *steps, int nsteps) {
-  enum : size_t { STACKBYTES = 1024ul * 1024 * 1024 };
-  RunArgs r{argc, argv, steps, nsteps, 0};
-  // the interrupt and the ending signals go to the interpreter's thread
-  // alone, which is woken from its wait by them
-  sigset_t set, old;
-  interruptsignals(&set);
-  pthread_sigmask(SIG_BLOCK, &set, &old);
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, STACKBYTES);
-  pthread_t t;
-  if (pthread_create(&t, &attr, interthread, &r) != 0) {
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    smallstack();
-    r.code = runone(&r);  // no big stack to be had: run here
-  } else {
-    pthread_join(t, nullptr);
-  }
-  pthread_attr_destroy(&attr);
-  return r.code;
+int intermain(const Cmdline &c) {
+  if (interini(c)) return 1;
+  basall();
+  interglobals();
+  Estate = -1;
+  endarm();
+  if (c.script) return scriptsteps(c);
+  consolefiles(c);
+  return intersig(0);
 }

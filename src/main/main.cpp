@@ -12,10 +12,13 @@
 #include "core/report.h"
 #include "host/console.h"
 #include "host/source.h"
+#include "main/bigstack.h"
 #include "main/cmdline.h"
 #include "main/inter.h"
 
-static const char usage[] =
+namespace {
+
+const char usage[] =
     "usage: tav [options] [file ...]\n"
     "       tav [options] --script [file ...]    (no file, or -: standard input)\n"
     "       tav [options] --eval 'expressions' ...\n"
@@ -96,10 +99,12 @@ int run(const Cmdline &c) {
   if (conini()) return 1;
   Errstream = Conrep;
   Lftstd = LftStd{{Coninp, Conout, Conerr, Conaux, Conprn}};
-  int code = c.script ? interrun(c.argc, c.argv, c.steps, c.nsteps) : interrun(c.argc, c.argv);
+  int code = bigstackrun(intermain, c);
   conend();
   return code;
 }
+
+}  // namespace
 
 int main(int argc, char **argv) {
   Cmdline c;
