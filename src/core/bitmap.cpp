@@ -80,12 +80,16 @@ void bmpopened(Bitmap *b, int32_t w) {
   }
 }
 
+namespace {
+
 // the bits of word i >> 6 from i on, up to end
-static uint64_t runmask(int32_t i, int32_t end, int32_t *take) {
+uint64_t runmask(int32_t i, int32_t end, int32_t *take) {
   int32_t lo = i & 63;
   *take = end - i < 64 - lo ? end - i : 64 - lo;
   return (*take == 64 ? ~0ull : (1ull << *take) - 1) << lo;
 }
+
+}  // namespace
 
 void bmpclrrun(Bitmap *b, int32_t i, int32_t n) {
   for (int32_t end = i + n, take; i < end; i += take) {

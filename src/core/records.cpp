@@ -56,7 +56,11 @@ int32_t estlenef(FILE *f, int32_t pos) {
   }
 }
 
-static void estwrong() { errshow("estfef", "長さがおかしい", "wrong length"); }
+namespace {
+
+void estwrong() { errshow("estfef", "長さがおかしい", "wrong length"); }
+
+}  // namespace
 
 EstPos estfef(EstPos dest, FILE *f, int32_t pos) {
   int32_t len = estlenef(f, pos);

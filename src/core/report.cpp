@@ -73,13 +73,15 @@ char lastline[700];
 int32_t repeats;   // identical reports in a row, the last one included
 int64_t unshown;   // of those, the ones counted and not written
 
-static void errline(const char *line) {
+namespace {
+
+void errline(const char *line) {
   FILE *f = Errstream ? Errstream : stderr;
   fputs(line, f);
   fflush(f);
 }
 
-static void errwrite(const char *routine, const char *text) {
+void errwrite(const char *routine, const char *text) {
   char line[sizeof lastline];
   snprintf(line, sizeof line, "\n<<%s() %s>>\n", routine, text);
   if (repeats > 0 && strcmp(line, lastline) == 0) {
@@ -94,6 +96,8 @@ static void errwrite(const char *routine, const char *text) {
   }
   errline(line);
 }
+
+}  // namespace
 
 void errsettle() {
   if (unshown > 0) {

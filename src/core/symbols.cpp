@@ -10,7 +10,7 @@
 #include "core/strings.h"
 
 Value Keyval, Keycls, Keydef, Keystd, Keymcr, Keylam, Keymth;
-StdFunc Basfunc[BASMAX];
+Builtin Bastable[BASMAX];
 int16_t Bascount = 0;
 
 HashSlot *Hshtable;  // H + 1 slots; slot 0 is the overflow slot
@@ -60,9 +60,11 @@ int32_t hshkey(int32_t s) {
   return (int32_t)(h % (uint32_t)Hsize + 1);
 }
 
+namespace {
+
 // the slot of the name, or the empty slot where it would go (as -slot),
 // or 0 when the table is full
-static int32_t hshprobe(int32_t s) {
+int32_t hshprobe(int32_t s) {
   // the slot found last time for this number, while its text is unchanged
   int32_t known = nsttag(s);
   if (known > 0 && known <= Hsize) return known;
@@ -77,6 +79,8 @@ static int32_t hshprobe(int32_t s) {
   }
   return 0;
 }
+
+}  // namespace
 
 int32_t hshfind(int32_t s) {
   int32_t i = hshprobe(s);
@@ -111,7 +115,7 @@ void basstd(const char *name, StdFunc handler) {
     errshow("basstd", "標準関数番号が大きすぎる", "too big function number");
     return;
   }
-  Basfunc[Bascount] = handler;
+  Bastable[Bascount] = {handler, nullptr};
   int32_t s = nstmake(name);
   Value *defs = lstslot(Keydef, hshdefptr(s));
   lstpush(lstcons(Keystd, mknum(Bascount)), defs);

@@ -38,8 +38,19 @@ inline Value *hshquick(int32_t s) {
 
 // the builtin handler: unevaluated arguments, the caller's temporaries
 typedef Value (*StdFunc)(Value args, Value *temps);
+// A builtin's quick form, for a call whose arguments are all constants or
+// names whose values own nothing: given those values, the builtin's result
+// when that owns nothing and the builtin would read no cell, create nothing
+// and report nothing; EMPTY when the builtin itself must run.
+typedef Value (*EvalQuick)(const Value *vals, int n);
+// a builtin by its function number: its handler, and its quick form or
+// nullptr (the table of builtins installs those after registering them)
+struct Builtin {
+  StdFunc handler;
+  EvalQuick quick;
+};
 enum { BASMAX = 256 };
-extern StdFunc Basfunc[BASMAX];
+extern Builtin Bastable[BASMAX];
 extern int16_t Bascount;
 void basstd(const char *name, StdFunc handler);
 int32_t basval(const char *name, Value v);

@@ -119,13 +119,17 @@ Value lsppenmax(Value args, Value *temps) {
   return celfromreal(Penstate.maxx / Penstate.scale);
 }
 
+namespace {
+
 // The mouse's status into the block; false without a mouse, also when the
 // window was closed while its events were taken for the query.
-static bool querymouse() {
+bool querymouse() {
   if (!Penstate.mouse) return false;
   penmousecall(3);
   return Penstate.mouse;
 }
+
+}  // namespace
 
 Value lsppenmlb(Value, Value *) {
   if (!querymouse()) return NIL;

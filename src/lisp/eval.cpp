@@ -2,6 +2,7 @@
 // collects what it creates; the result crosses to the caller as a copy.
 #include "lisp/eval.h"
 
+#include "core/cellquick.h"
 #include "core/cells.h"
 #include "core/files.h"
 #include "core/interrupt.h"
@@ -14,7 +15,6 @@
 int32_t Evaldepth = 0;
 int32_t Evalmaxdepth = EVALMAXDEPTH;
 Value (*Evalmsg)(Value selector, Value cls, Value args, Value *temps) = nullptr;
-EvalQuick Evalquick[BASMAX];
 bool Evalquicklists = true;
 
 namespace {
@@ -41,81 +41,62 @@ Value evalsymbol(Value form) {
 // on the way is out of order
 Value evaldefs(int32_t name) {
   if (const Value *d = hshquick(name)) {
-    bool odd = false;
-    const Value *w = lstquick<false>(Keydef, *d, &odd);
-    if (!odd) return w ? *w : UNKNOWN;
+    Value *w;
+    Quick q = lstgetquick(Keydef, *d, NOWINDOW, &w);
+    if (q != QDECLINED) return q == QDONE ? *w : UNKNOWN;
   }
   return lstget(Keydef, hshget(name));
 }
 
-// The value word of the binding of a name visible now (nullptr when there
-// is none), when its slot, its val entry and its binding are all reached
-// inline, away from the span locations from lo on; these steps only read.
-// false: the general routines must decide.
-[[gnu::always_inline]] inline bool evalquickword(int32_t name, Value **word, int32_t lo = 0,
-                                               uint32_t span = 0) {
+// evalvar's attempt: the value word of the binding of a name visible now
+// (QABSENT when there is none), when its slot, its val entry and its binding
+// are all reached inline, away from the window; it only reads
+[[gnu::always_inline]] inline Quick evalvarquick(int32_t name, PairWindow window, Value **word) {
   const Value *d = hshquick(name);
-  if (!d) return false;
-  bool odd = false;
-  Value *b = lstquick<false>(Keyval, *d, &odd, lo, span);
-  if (odd) return false;
-  *word = b ? lstquick<true>(mknum(Lsplev), *b, &odd, lo, span) : nullptr;
-  return !odd;
+  if (!d) return QDECLINED;
+  Value *b;
+  Quick q = lstgetquick(Keyval, *d, window, &b);
+  if (q != QDONE) return q;
+  return lstlevptrquick(mknum(Lsplev), *b, window, word);
 }
 
-// the value of a name as evalquickword finds it
-[[gnu::always_inline]] inline bool evalquickvar(int32_t name, Value *v, int32_t lo = 0,
-                                              uint32_t span = 0) {
-  Value *w;
-  if (!evalquickword(name, &w, lo, span)) return false;
-  *v = w ? *w : UNKNOWN;
-  return true;
-}
-
-// A call of a builtin with a quick form, by the quick form. Evaluated one
-// by one, each argument would register its value among the call's (empty)
-// temporaries, a pair passed and the next taken, and the builtin's return
-// would release them: when every such pair comes right after the last and
-// is free and blank, and no name's lookup meets one of them, all that
-// leaves is the rover moved on. false, with nothing changed, otherwise.
-bool evalquickcall(EvalQuick quick, Value args, Value *result) {
+// A call of a builtin by its quick form, the handler's attempt. Evaluated
+// one by one, each argument would register its value among the call's
+// (empty) temporaries, a pair passed and the next taken, and the builtin's
+// return would release them: when every such pair comes right after the
+// last and is free and blank, and no name's lookup meets one of them, all
+// that leaves is the rover moved on.
+Quick evalbuiltinquick(EvalQuick quick, Value args, Value *result) {
   Value forms[EVALQUICKARGS];
   int n = 0;
   for (Value a = args; a != NIL; n++) {
     int32_t l;
-    if (n == EVALQUICKARGS || !islist(a) || !lstquickpair(a, &l)) return false;
+    if (n == EVALQUICKARGS || !islist(a) || !lstpairok(a, &l)) return QDECLINED;
     forms[n] = Celarea[l];
     a = Celarea[l + 1];
   }
-  if (!celquickrun(Celrover, 2 * n)) return false;
+  if (!celblankrunquick(Celrover, 2 * n)) return QDECLINED;
   int32_t at = 2 * ((Celrover >> 1) + 2 * n);  // the last of those pairs
-  int32_t lo = Celrover + 2;
-  uint32_t span = (uint32_t)(at + 2 - lo);
+  PairWindow window{Celrover + 2, (uint32_t)(at - Celrover)};
   Value vals[EVALQUICKARGS];
   for (int i = 0; i < n; i++) {
     Value x = forms[i];
     int t = valtag(x);
-    if (t == LIST || t == STRING) return false;
-    if (t == SYMBOL && !evalquickvar(valstr(x), &x, lo, span)) return false;
-    if (celowns(x)) return false;
+    if (t == LIST || t == STRING) return QDECLINED;
+    if (t == SYMBOL) {
+      Value *w;
+      Quick q = evalvarquick(valstr(x), window, &w);
+      if (q == QDECLINED) return QDECLINED;
+      x = q == QDONE ? *w : UNKNOWN;
+    }
+    if (celowns(x)) return QDECLINED;
     vals[i] = x;
   }
   Value v = quick(vals, n);
-  if (v == EMPTY) return false;
+  if (v == EMPTY) return QDECLINED;
   Celrover = at;
   *result = v;
-  return true;
-}
-
-// A name whose value is a tree of pairs only, evaluated: handed over
-// without its first copy when celduppast can leave that copy out, the copy
-// it makes registered in temps. false, with nothing changed, otherwise.
-// w: the name's value word.
-bool evalquicklist(const Value *w, Value *temps, Value *result) {
-  Value copy;
-  if (!Evalquicklists || !islist(*w) || !celduppast(*w, &copy)) return false;
-  *result = lstpush(copy, temps) ? copy : UNKNOWN;
-  return true;
+  return QDONE;
 }
 
 Value evalcall(Value head, Value args, Value *local) {
@@ -126,12 +107,12 @@ Value evalcall(Value head, Value args, Value *local) {
   Value data = islist(def) ? *lstcdrptr(def) : UNKNOWN;
   if (kind == Keystd && valtag(data) == NUMBER && valpay(data) >= 0 &&
       valpay(data) < Bascount) {
-    EvalQuick quick = Evalquick[valpay(data)];
+    const Builtin &b = Bastable[valpay(data)];
     Value v;
-    if (quick && Lsptrc < 1 && *local == NIL && Evaldepth < Evalmaxdepth &&
-        evalquickcall(quick, args, &v))
+    if (b.quick && Lsptrc < 1 && *local == NIL && Evaldepth < Evalmaxdepth &&
+        evalbuiltinquick(b.quick, args, &v) == QDONE)
       return v;
-    return Basfunc[valpay(data)](args, local);
+    return b.handler(args, local);
   }
   if (kind == Keylam) return evallam(data, args, local);
   if (kind == Keymcr) return evalmcr(data, args, local);
@@ -189,6 +170,24 @@ void evalparams(Value params, Value args, Value *temps, bool evaluate) {
   }
 }
 
+// A name's value, its binding looked up once: a value that owns nothing as
+// it is, any other a copy, which eval hands over. A tree of pairs is
+// handed over here instead by the one-copy hand-over where that can be
+// done: then true, and *v is the result.
+[[gnu::always_inline]] inline bool evalname(Value form, Value *temps, Value *v) {
+  Value *w;
+  Quick q = Lsptrc >= 3 ? QDECLINED : evalvarquick(valstr(form), NOWINDOW, &w);
+  if (q == QDECLINED) {
+    *v = evalsymbol(form);
+    return false;
+  }
+  *v = q == QDONE ? *w : UNKNOWN;
+  if (!celowns(*v)) return false;
+  if (Evalquicklists && islist(*v) && lsthandlistquick(*w, temps, v) == QDONE) return true;
+  *v = celdup(*w);
+  return false;
+}
+
 }  // namespace
 
 Value evalbody(Value body, Value *temps) {
@@ -199,7 +198,11 @@ Value evalbody(Value body, Value *temps) {
 
 Value *evalvar(int32_t name) {
   Value *w;
-  if (evalquickword(name, &w)) return w;
+  switch (evalvarquick(name, NOWINDOW, &w)) {
+    case QDONE: return w;
+    case QABSENT: return nullptr;
+    case QDECLINED: break;
+  }
   Value bindings = lstget(Keyval, hshget(name));
   return lstlevptr(mknum(Lsplev), bindings);
 }
@@ -207,8 +210,8 @@ Value *evalvar(int32_t name) {
 void evalbind(Value name, int16_t level, Value v) {
   Value *bindings = nullptr;
   if (Value *d = hshquick(valstr(name))) {
-    bool odd = false;
-    bindings = lstquick<false>(Keyval, *d, &odd);
+    Value *w;
+    if (lstgetquick(Keyval, *d, NOWINDOW, &w) == QDONE) bindings = w;
   }
   if (!bindings) bindings = lstslot(Keyval, hshdefptr(valstr(name)));
   Value *slot = lstlevset(mknum(level), bindings);
@@ -218,45 +221,30 @@ void evalbind(Value name, int16_t level, Value v) {
 
 Value eval(Value form, Value *temps) {
   intpoll();
-  // a constant or a name whose value owns nothing, with the pairs of its
-  // hand-over found at once: nothing to copy, release or trace
-  int tag = valtag(form);
-  if (tag != LIST && tag != STRING && Evaldepth < Evalmaxdepth) {
-    Value v = form;
-    bool plain = tag != SYMBOL || (Lsptrc < 3 && evalquickvar(valstr(form), &v));
-    if (plain && lsthandquick(v, temps)) return v;
-  }
   if (Evaldepth >= Evalmaxdepth) {
     errshow("eval", "評価が深すぎる", "evaluation too deep");
     return UNKNOWN;
   }
-  Evaldepth++;
-  Value local = NIL;
-  Value v;
+  // the value, then its hand-over: what a call made is registered in its
+  // own temporaries, released as the value crosses to the caller's
+  Value local = NIL, v;
+  bool call = false;
   switch (valtag(form)) {
-    case SYMBOL: {
-      // untraced, as evalsymbol does it, with the value word found once
-      Value *w;
-      if (Lsptrc >= 3 || !evalquickword(valstr(form), &w)) {
-        v = evalsymbol(form);
-        break;
-      }
-      if (w && evalquicklist(w, temps, &v)) {
-        Evaldepth--;
-        return v;
-      }
-      v = w ? celdup(*w) : UNKNOWN;
-      break;
-    }
     case LIST:
+      call = true;
+      Evaldepth++;
       v = evallist(form, &local);
       break;
-    default:
+    case SYMBOL:
+      if (evalname(form, temps, &v)) return v;
+      break;
+    default:  // a constant
       v = celdup(form);
       break;
   }
-  Value result = lsthand(v, &local, temps);
-  Evaldepth--;
+  Value result;
+  if (lsthandquick(v, &local, temps, &result) == QDECLINED) result = lsthand(v, &local, temps);
+  if (call) Evaldepth--;
   return result;
 }
 

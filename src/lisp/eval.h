@@ -1,5 +1,5 @@
 // eval.h - the evaluator: symbols by their visible binding, calls of
-// builtins, lambdas and macros, places, traces; declares the handler type.
+// builtins (by their quick forms where they can), lambdas and macros, places.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +12,11 @@
 Value eval(Value form, Value *temps);
 Value evallam(Value data, Value args, Value *temps);
 Value evalmcr(Value data, Value args, Value *temps);
-// A builtin's quick form, for a call whose arguments are all constants or
-// names whose values own nothing: given those values, the builtin's result
-// when that owns nothing and the builtin would read no cell, create nothing
-// and report nothing; EMPTY when the builtin itself must run. Installed by
-// function number with the builtins.
-typedef Value (*EvalQuick)(const Value *vals, int n);
+// the most arguments a call by a builtin's quick form takes
 enum { EVALQUICKARGS = 3 };
-extern EvalQuick Evalquick[BASMAX];
 // A name's value that is a tree of pairs only is handed over without its
 // first copy when that copy's pairs would be taken and given back blank
-// (celduppast); true but for the test that compares the two ways
+// (lsthandlistquick); true but for the test that compares the two ways
 extern bool Evalquicklists;
 // message dispatch, for a head that names no definition: the object system
 // installs it at start-up (objini)

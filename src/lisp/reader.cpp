@@ -9,10 +9,10 @@
 #include "core/files.h"
 #include "core/interrupt.h"
 #include "core/report.h"
+#include "core/settings.h"
 #include "core/sjis.h"
 #include "core/strings.h"
 #include "host/console.h"
-#include "lisp/eval.h"
 
 FILE *curin = nullptr;
 FILE *curout = nullptr;

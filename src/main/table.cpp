@@ -255,5 +255,5 @@ void basall() {
   for (int n = 0; n < BASNAMES; n++) {
     basstd(registry[n].name, inert(registry[n].name) ? lspinert : registry[n].handler);
   }
-  for (const QuickEntry &q : quicks) Evalquick[q.number] = q.quick;
+  for (const QuickEntry &q : quicks) Bastable[q.number].quick = q.quick;
 }

@@ -69,10 +69,9 @@ class QuickForms : public tavlisp::LispTest {
     sizes.pairs = pairs;
     start(sizes);
     EvalQuick kept[BASMAX];
-    std::memcpy(kept, Evalquick, sizeof kept);
-    std::memcpy(Originals, Evalquick, sizeof Originals);
+    for (int i = 0; i < BASMAX; i++) kept[i] = Originals[i] = Bastable[i].quick;
     for (int i = 0; i < BASMAX && !lists; i++)
-      if (Evalquick[i]) Evalquick[i] = quick ? Shims[i] : nullptr;
+      if (Bastable[i].quick) Bastable[i].quick = quick ? Shims[i] : nullptr;
     Evalquicklists = quick || !lists;
     string results;
     // one form per run, so that each leaves its bindings as the top level does
@@ -84,7 +83,7 @@ class QuickForms : public tavlisp::LispTest {
       p = end ? end + 1 : p + form.size();
     }
     string s = results + snapshot(*this);
-    std::memcpy(Evalquick, kept, sizeof kept);
+    for (int i = 0; i < BASMAX; i++) Bastable[i].quick = kept[i];
     Evalquicklists = true;
     stop();
     return s;
@@ -201,9 +200,9 @@ TEST_F(QuickForms, RunForNumbersAndNamesOfNumbers) {
   start(tavlisp::LispSizes{});
   int plus = -1;
   for (int i = 0; i < BASMAX; i++)
-    if (Evalquick[i] == quickplus) plus = i;
+    if (Bastable[i].quick == quickplus) plus = i;
   ASSERT_GE(plus, 0);
-  Evalquick[plus] = countedplus;
+  Bastable[plus].quick = countedplus;
   Pluscalls = 0;
   // a name read just now is looked up the general way once, which lets
   // its number remember its slot; a function's body is read once
@@ -214,7 +213,7 @@ TEST_F(QuickForms, RunForNumbersAndNamesOfNumbers) {
   EXPECT_EQ(Pluscalls, first + 1);
   EXPECT_EQ(run("(p1 '(2))"), "1");  // a list argument: the builtin's own way
   EXPECT_EQ(Pluscalls, first + 1);
-  Evalquick[plus] = quickplus;
+  Bastable[plus].quick = quickplus;
   stop();
 }
 

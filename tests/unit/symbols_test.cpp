@@ -168,8 +168,8 @@ TEST_F(SymbolTable, BuiltinsAreRegisteredUnderTheirNames) {
   basstd("car", handler1);
   basstd("cdr", handler2);
   EXPECT_EQ(Bascount, 2);
-  EXPECT_EQ(Basfunc[0], handler1);
-  EXPECT_EQ(Basfunc[1], handler2);
+  EXPECT_EQ(Bastable[0].handler, handler1);
+  EXPECT_EQ(Bastable[1].handler, handler2);
   EXPECT_EQ(shape(deflist("car")), "((100 (110 . 0)))");
   EXPECT_EQ(shape(deflist("cdr")), "((100 (110 . 1)))");
   // the temporary names are released: only the slots' copies stay
@@ -192,7 +192,7 @@ TEST_F(SymbolTable, RegistryHoldsAtMost256) {
   EXPECT_EQ(Bascount, 256);
   EXPECT_EQ(deflist("onemore"), NIL);
   EXPECT_EQ(hshfrees(), frees);
-  EXPECT_EQ(Basfunc[255], handler1);
+  EXPECT_EQ(Bastable[255].handler, handler1);
   EXPECT_EQ(shape(deflist("f255")), "((100 (110 . 255)))");
 }
 
