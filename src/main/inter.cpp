@@ -62,7 +62,9 @@ void onsigint(int) { Intflag = 1; }
 
 // SIGTERM, SIGHUP and SIGQUIT end the interpreter through its shutdown,
 // which restores the terminal and writes out every stream. A second one
-// while that has not happened yet ends the process at once.
+// while that has not happened yet ends the process at once. SIGINT does the
+// same until the console is there to go back to (a script, the files of
+// the command line): then the console's interrupt takes it over.
 #ifndef TAV_INERT
 void onsigend(int sig) {
   if (Intend) _exit(128 + sig);
@@ -81,6 +83,7 @@ void endarm() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGQUIT, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
 #endif
 }
 

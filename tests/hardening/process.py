@@ -309,6 +309,31 @@ def ending_signals_write_out_every_stream():
 
 
 @case
+def an_interrupt_before_the_console_ends_through_the_shutdown():
+    # a script, and a file of the command line before the console: SIGINT
+    # has no prompt to go back to, so it ends tav as SIGTERM does, with
+    # what was printed written out
+    with open("loop.tav", "w") as f:
+        f.write('(print "start")\n(while t (setq i 1))\n')
+    for args in (["--script", "loop.tav"], ["loop.tav"]):
+        with open("out", "wb") as out:
+            p = subprocess.Popen([TAV] + args, stdin=subprocess.PIPE, stdout=out,
+                                 stderr=subprocess.PIPE, env=env())
+            time.sleep(1.0)
+            p.send_signal(signal.SIGINT)
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                raise Fail("%s: SIGINT did not end it" % args)
+            finally:
+                p.communicate()
+        check(p.returncode == 128 + signal.SIGINT, "%s: exit %d" % (args, p.returncode))
+        got = open("out", "rb").read()
+        check(got.startswith(b"start\n"), "%s: printed %r" % (args, got[:80]))
+
+
+@case
 def ending_signals_give_the_terminal_back():
     for keys, waitraw in ((b"", False), (b"(portin 0 13 -1 3)\n", True)):
         pid, fd = pty.fork()
