@@ -185,12 +185,15 @@ Value lspwhile(Value args, Value *temps) {
   for (;;) {
     intpoll();
     Value turn = NIL;  // what this pass creates, released at its end
-    Value last = evalbody(body, &turn);
-    if (eval(test, &turn) == NIL) {
-      Value v = celdup(last);
+    bool done = evalholding({&turn}, [&] {
+      Value last = evalbody(body, &turn);
+      if (eval(test, &turn) != NIL) return false;
+      last = celdup(last);
       celfree(&turn);
-      return v;
-    }
+      turn = last;
+      return true;
+    });
+    if (done) return turn;
     celfree(&turn);
   }
 }
@@ -201,7 +204,7 @@ Value lsploop(Value args, Value *temps) {
     intpoll();  // a loop without a body evaluates nothing that would poll
     Value turn = NIL;
     bool marked;
-    Value v = bodyuntilmarker(args, &turn, &marked);
+    Value v = evalholding({&turn}, [&] { return bodyuntilmarker(args, &turn, &marked); });
     if (marked) {
       v = takereturn(v);
       celfree(&turn);
@@ -228,15 +231,17 @@ Value lspdo(Value args, Value *temps) {
   while (!done) {
     intpoll();
     Value turn = NIL;
-    evalbody(body, &turn);
-    for (Value s = vars; islist(s); s = *lstcdrptr(s)) {
-      Value item = *lstcarptr(s);
-      Value steps = dosteps(item);
-      if (!islist(steps)) continue;
-      Value v = eval(*lstcarptr(steps), &turn);
-      if (isname(dovar(item))) evalbind(dovar(item), Lsplev, celdup(v));
-    }
-    done = endtest != NIL && eval(endtest, &turn) != NIL;
+    done = evalholding({&turn}, [&] {
+      evalbody(body, &turn);
+      for (Value s = vars; islist(s); s = *lstcdrptr(s)) {
+        Value item = *lstcarptr(s);
+        Value steps = dosteps(item);
+        if (!islist(steps)) continue;
+        Value v = eval(*lstcarptr(steps), &turn);
+        if (isname(dovar(item))) evalbind(dovar(item), Lsplev, celdup(v));
+      }
+      return endtest != NIL && eval(endtest, &turn) != NIL;
+    });
     celfree(&turn);
   }
   Value v = evalbody(after(endclause), temps);

@@ -160,7 +160,7 @@ Value lspmapcar(Value args, Value *temps) {
       celfree(&results);
       return UNKNOWN;
     }
-    Value cell = lstcons(evalown(form, &iter), NIL);
+    Value cell = lstcons(evalholding({&iter, &results}, [&] { return evalown(form, &iter); }), NIL);
     celfree(&iter);
     if (!islist(cell)) {
       celfree(&results);

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <initializer_list>
 
 #include "core/cells.h"
+#include "core/interrupt.h"
 #include "core/value.h"
 
 // Argument lists are walked as lists, a dotted tail supplying nothing: the
@@ -13,6 +15,20 @@
 inline Value first(Value list) { return islist(list) ? *lstcarptr(list) : NIL; }
 inline Value after(Value list) { return islist(list) ? *lstcdrptr(list) : NIL; }
 inline bool isnumber(Value v) { return valtag(v) == NUMBER; }
+
+// Runs steps, which evaluate while the values in held (a builtin's own
+// temporaries, a result it is building) belong to no caller's temporaries:
+// when an interrupt abandons the evaluation, they are released on its way
+// out, since nothing else will. What steps returns, it returns.
+template <typename Steps>
+inline auto evalholding(std::initializer_list<Value *> held, Steps steps) {
+  try {
+    return steps();
+  } catch (Interrupt &) {
+    for (Value *v : held) celfree(v);
+    throw;
+  }
+}
 
 // the argument expression at position i (from 0), NIL when there is none
 Value basarg(Value args, int i);

@@ -233,7 +233,13 @@ Value eval(Value form, Value *temps) {
     case LIST:
       call = true;
       Evaldepth++;
-      v = evallist(form, &local);
+      try {
+        v = evallist(form, &local);
+      } catch (Interrupt &) {
+        // what the abandoned call made goes back; what it bound stays
+        celfree(&local);
+        throw;
+      }
       break;
     case SYMBOL:
       if (evalname(form, temps, &v)) return v;

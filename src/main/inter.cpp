@@ -125,18 +125,27 @@ void interprompt() {
   if (nstused(s)) conask(curin, curout, (const char *)nstptr(s), (size_t)nstlen(s));
 }
 
-// one form evaluated and everything it made released
-void interone(Value form, bool print) {
-  Value temps = NIL;
+// one form evaluated and everything it made released, the form too; an
+// interrupt releases them as it passes
+void interone(Value *form, bool print) {
+  Value temps = NIL, r = NIL;
   bool evaltext = Evalin && curin == Evalin;
   FILE *out = evaltext ? Evalout : curout;
-  Value r = eval(form, &temps);
-  // a form that said bye has no result to show on its own line
-  if (evaltext && (form == EOL || Estate >= 0)) out = nullptr;
-  if (print && out) celprt(out, r);
-  if (print && out && evaltext) fputc('\n', out);
+  try {
+    r = eval(*form, &temps);
+    // a form that said bye has no result to show on its own line
+    if (evaltext && (*form == EOL || Estate >= 0)) out = nullptr;
+    if (print && out) celprt(out, r);
+    if (print && out && evaltext) fputc('\n', out);
+  } catch (Interrupt &) {
+    celfree(&r);
+    celfree(&temps);
+    celfree(form);
+    throw;
+  }
   celfree(&r);
   celfree(&temps);
+  celfree(form);
 }
 
 void interglobals() {
@@ -187,8 +196,7 @@ void inter() {
   while (Estate == -1) {
     if (islist(*celword(0))) {
       Value form = celdup(*celword(0));
-      interone(form, false);
-      celfree(&form);
+      interone(&form, false);
       continue;
     }
     if (curout) interprompt();
@@ -198,8 +206,7 @@ void inter() {
       int16_t depth = 0;
       Value form = dec(&pos, &depth);
       decrebase(&pos, buf);
-      interone(form, true);
-      celfree(&form);
+      interone(&form, true);
     }
   }
 }

@@ -334,6 +334,58 @@ def an_interrupt_before_the_console_ends_through_the_shutdown():
 
 
 @case
+def an_interrupt_gives_back_what_the_abandoned_evaluation_held():
+    # A function copying a big list for ever, interrupted at the console:
+    # what its copies and temporaries held goes back to the free pairs (or
+    # string numbers); what it bound stays, its level with it. Lost is
+    # what the last copy bound to b holds, and the few pairs of f's
+    # definition and bindings.
+    setup = {
+        "pairs": b"(setq a (make-array 50000))\n"
+                 b"(setq f0 (state 'cel 'free))\n"
+                 b"(defun f (x) (while t (setq b (reverse (aref a)))))\n",
+        "texts": b"(setq a nil)\n"
+                 b"(setq i 0) (while (< i 3000) (setq a (cons \"ab\" a)) (setq i (1+ i))) 'made\n"
+                 b"(setq f0 (state 'nst 'free))\n"
+                 b"(defun f (x) (while t (setq b (reverse a))))\n",
+    }
+    count = {"pairs": b"(state 'cel 'free)", "texts": b"(state 'nst 'free)"}
+    for what in ("pairs", "texts"):
+        p = subprocess.Popen([TAV, "-C400000", "-N20000"], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env())
+        seen = b""
+
+        def prompts(n):
+            nonlocal seen
+            end = time.time() + 20
+            while seen.count(PROMPT) < n and time.time() < end:
+                r, _, _ = select.select([p.stdout], [], [], 0.1)
+                if r:
+                    seen += os.read(p.stdout.fileno(), 65536)
+
+        p.stdin.write(setup[what] + b"(f 5)\n")
+        p.stdin.flush()
+        before = setup[what].count(b"\n") + 1
+        prompts(before)
+        time.sleep(1.0)  # f copies a over and over
+        p.send_signal(signal.SIGINT)
+        prompts(before + 1)
+        p.stdin.write(b"(- f0 " + count[what] + b")\n(length b)\n(value)\nx\n(bye)\n")
+        try:
+            out, err = p.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            raise Fail("%s: still running" % what)
+        got = [a.strip() for a in (seen + out).split(PROMPT)[before + 1:]]
+        check(len(got) >= 4, "%s: answers %r, errors %r" % (what, got, err[-300:]))
+        lost, kept = int(got[0]), int(got[1])
+        check(kept > 0 and 0 <= lost - kept < 200,
+              "%s: %d lost, %d of them in b" % (what, lost, kept))
+        check(got[2] == b"1" and got[3] == b"5",
+              "%s: level %r, x %r after the interrupt" % (what, got[2], got[3]))
+
+
+@case
 def ending_signals_give_the_terminal_back():
     for keys, waitraw in ((b"", False), (b"(portin 0 13 -1 3)\n", True)):
         pid, fd = pty.fork()
