@@ -155,6 +155,46 @@ void send(uint8_t d) {
   }
 }
 
+enum Saved { SAVED, NOTOPENED, NOTWRITTEN };
+
+bool smfout(FILE *f) {
+  bool ok = smfwrite(&mpu.rec, f) && fflush(f) == 0;
+  return fclose(f) == 0 && ok;
+}
+
+// A FIFO or device is written in place, opened without waiting for a
+// reader; a file is written whole beside itself and then put in its place,
+// so a write that fails (a full disk, a file-size limit) leaves the old
+// recording as it was, never one cut short.
+Saved smfsave(const char *path) {
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    int fd = fileopen(path, O_WRONLY | O_TRUNC);
+    FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f) {
+      if (fd >= 0) close(fd);
+      return NOTOPENED;
+    }
+    return smfout(f) ? SAVED : NOTWRITTEN;
+  }
+  char tmp[MPUPATH + 8];
+  snprintf(tmp, sizeof tmp, "%s.XXXXXX", path);
+  int fd = mkstemp(tmp);
+  if (fd < 0) return NOTOPENED;
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  FILE *f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    unlink(tmp);
+    return NOTOPENED;
+  }
+  if (smfout(f) && rename(tmp, path) == 0) return SAVED;
+  unlink(tmp);
+  return NOTWRITTEN;
+}
+
 }  // namespace
 
 uint8_t mpustatus() {
@@ -192,15 +232,10 @@ void mpuend() {
     close(mpu.fd);
   }
   if (mpu.filepath[0]) {
-    // a FIFO nobody reads is not waited for
-    int fd = fileopen(mpu.filepath, O_WRONLY | O_CREAT | O_TRUNC);
-    FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!f && fd >= 0) close(fd);
-    bool ok = f && smfwrite(&mpu.rec, f);
-    if (f && fclose(f) != 0) ok = false;
-    if (!f)
+    Saved saved = smfsave(mpu.filepath);
+    if (saved == NOTOPENED)
       errshow("midfree", "ＭＩＤＩファイルが開けない", "can't open MIDI file");
-    else if (!ok)
+    else if (saved == NOTWRITTEN)
       errshow("midfree", "ＭＩＤＩファイルが書けない", "can't write MIDI file");
   }
   smfclose(&mpu.rec);

@@ -439,7 +439,7 @@ void edend() {
     el_end(El);
     El = nullptr;
   }
-  hisreset();  // the session is over: a later editor starts a new one
+  hisend();  // the session is over: a later editor starts a new one
   Entryn = 0;
   Entrymine = false;
   if (Hist) {

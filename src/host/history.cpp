@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -188,6 +189,68 @@ void written() {
   Pendn = Lastat = 0;
 }
 
+// Where the last save failed and why, said once when the session ends;
+// empty while the file holds every entry.
+char Unsavedpath[PATH_MAX];
+char Unsavedwhy[128];
+
+int unsaved(const char *path, const char *why) {
+  snprintf(Unsavedpath, sizeof Unsavedpath, "%s", path);
+  snprintf(Unsavedwhy, sizeof Unsavedwhy, "%s", why);
+  return -1;
+}
+
+// The file the history lives in: the path itself, or the file a symbolic
+// link there leads to, so that the save replaces that file and the link
+// stays. A link to a file not made yet leads to that name in its directory.
+bool histarget(const char *path, char *out) {
+  if (realpath(path, out)) return true;
+  if (errno != ENOENT) return false;
+  struct stat st;
+  char to[PATH_MAX];
+  if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) {
+    snprintf(out, PATH_MAX, "%s", path);  // no file yet: made where it is named
+    return true;
+  }
+  ssize_t n = readlink(path, to, sizeof to - 1);
+  if (n < 0) return false;
+  to[n] = '\0';
+  char full[PATH_MAX];
+  const char *slash = strrchr(path, '/');
+  int k = to[0] == '/' || !slash
+              ? snprintf(full, sizeof full, "%s", to)
+              : snprintf(full, sizeof full, "%.*s/%s", static_cast<int>(slash - path), path, to);
+  if (k < 0 || static_cast<size_t>(k) >= sizeof full) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  char *cut = strrchr(full, '/');  // the link's directory must be there already
+  const char *within = ".", *base = full;
+  if (cut) {
+    within = cut == full ? "/" : full;
+    *cut = '\0';
+    base = cut + 1;
+  }
+  char dir[PATH_MAX];
+  if (!realpath(within, dir)) return false;
+  k = snprintf(out, PATH_MAX, "%s/%s", strcmp(dir, "/") == 0 ? "" : dir, base);
+  if (k >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  return true;
+}
+
+// Why the file at target must not be replaced, or nullptr: something
+// other than a file, or a file no one may write (kept so on purpose).
+const char *refusal(FILE *in, const char *target, struct stat *st) {
+  if (fstat(fileno(in), st) != 0) return strerror(errno);
+  if (S_ISDIR(st->st_mode)) return strerror(EISDIR);
+  if (!S_ISREG(st->st_mode)) return "not a regular file";
+  if ((st->st_mode & 0222) == 0 || access(target, W_OK) != 0) return strerror(EACCES);
+  return nullptr;
+}
+
 }  // namespace
 
 void hisload(const char *path, void (*each)(const char *entry, size_t n)) {
@@ -215,28 +278,46 @@ void hisgrow(const char *entry, size_t n) {
 
 int hissave(const char *path) {
   if (Pendn == 0) return 0;
-  char tmp[PATH_MAX];
-  int k = snprintf(tmp, sizeof tmp, "%s.XXXXXX", path);
-  if (k < 0 || static_cast<size_t>(k) >= sizeof tmp) return -1;
-  int lock = lockdir(path);
-  FILE *in = fopen(path, "rbe");
-  if (!in && errno != ENOENT) {  // there, but not to be read: left as it is
+  char target[PATH_MAX], tmp[PATH_MAX];
+  if (!histarget(path, target)) return unsaved(path, strerror(errno));
+  int k = snprintf(tmp, sizeof tmp, "%s.XXXXXX", target);
+  if (k < 0 || static_cast<size_t>(k) >= sizeof tmp) return unsaved(path, strerror(ENAMETOOLONG));
+  int lock = lockdir(target);
+  FILE *in = fopen(target, "rbe");
+  struct stat st {};
+  const char *refused = nullptr;
+  if (!in && errno != ENOENT) refused = strerror(errno);
+  if (in) refused = refusal(in, target, &st);
+  if (refused) {  // there, but not to be replaced: left as it is
+    if (in) fclose(in);
     if (lock >= 0) close(lock);
-    return -1;
+    return unsaved(path, refused);
   }
   int fd = mkstemp(tmp);
+  int why = fd < 0 ? errno : 0;
   FILE *out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  bool good = out && merge(in, out) && fsync(fd) == 0;
+  if (fd >= 0 && !out) why = errno;
+  // the new file takes the old one's mode; a new history is the user's alone
+  bool good = out && (!in || fchmod(fd, st.st_mode & 07777) == 0) && merge(in, out) &&
+              fsync(fd) == 0;
+  if (out && !good) why = errno;
   if (out) {
-    good = fclose(out) == 0 && good;
+    if (fclose(out) != 0 && good) {
+      why = errno;
+      good = false;
+    }
   } else if (fd >= 0) {
     close(fd);
   }
-  good = good && rename(tmp, path) == 0;
+  if (good && rename(tmp, target) != 0) {
+    why = errno;
+    good = false;
+  }
   if (!good && fd >= 0) unlink(tmp);
   if (in) fclose(in);
   if (lock >= 0) close(lock);  // after the rename: the next session reads the new file
-  if (!good) return -1;
+  if (!good) return unsaved(path, strerror(why));
+  Unsavedpath[0] = '\0';
   written();
   return 0;
 }
@@ -244,4 +325,15 @@ int hissave(const char *path) {
 void hisreset() {
   Pendn = Lastat = Savedn = 0;
   Havesaved = Replace = false;
+  Unsavedpath[0] = '\0';
+}
+
+// The path is the user's own bytes: written to standard error as it is, not
+// through the report stream, which takes its text for Shift-JIS.
+void hisend() {
+  if (Unsavedpath[0]) {
+    fprintf(stderr, "tav: can't save the history in %s: %s\n", Unsavedpath, Unsavedwhy);
+    fflush(stderr);
+  }
+  hisreset();
 }

@@ -21,9 +21,14 @@ void hisgrow(const char *entry, size_t n);
 // Writes this session's new entries into the file as it is now, so that
 // sessions open at the same time all keep theirs: under an exclusive lock,
 // the file's entries and then the new ones go to a fresh temporary file in
-// the same directory (mkstemp, mode 0600), which is renamed over the file.
-// 0, or -1 when the file could not be written (the entries stay for the next
-// try; an existing file that cannot be read is never replaced).
+// the same directory (mkstemp), which takes the file's mode (0600 for a new
+// one) and is renamed over the file. A symbolic link is saved through: the
+// file it leads to is replaced, the link stays. 0, or -1 when the file could
+// not be written (the entries stay for the next try; an existing file that
+// cannot be read, is not a file or has no write permission is never replaced).
 int hissave(const char *path);
 // Forgets this session's entries, written or not.
 void hisreset();
+// The session is over: when its last save failed, that is said once on
+// standard error with the reason; then as hisreset.
+void hisend();

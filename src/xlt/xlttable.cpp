@@ -3,6 +3,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,8 +74,15 @@ bool heldhere(FILE *f, int16_t except) {
   return false;
 }
 
-bool lockpart(FILE *f, int16_t x) {
-  return heldhere(f, x) || flock(fileno(f), LOCK_EX | LOCK_NB) == 0;
+enum Lock { LOCKED, BUSY, UNLOCKED };  // UNLOCKED: the file system has no locks
+
+// Only a lock another process holds (EWOULDBLOCK) keeps the pair shut. Any
+// other failure (ENOLCK, EOPNOTSUPP: a file system without locks) lets the
+// pair open without the lock; why is the system's reason.
+Lock lockpart(FILE *f, int16_t x, int *why) {
+  if (heldhere(f, x) || flock(fileno(f), LOCK_EX | LOCK_NB) == 0) return LOCKED;
+  *why = errno;
+  return errno == EWOULDBLOCK ? BUSY : UNLOCKED;
 }
 
 // after a slot has closed, the slots still open on its files take the lock
@@ -85,15 +94,26 @@ void relockall() {
     }
 }
 
-// the checks of an opened pair: two distinct files, no other process on them
+// the checks of an opened pair: two distinct files, no other process on
+// them; a pair the file system can't lock is said once as it opens
 bool pairusable(XltSlot *s, int16_t x) {
   if (samefile(s->nodes, s->texts)) {
     errshow("xltopn", "ＸＬＴの二つのファイルが同じファイル", "XLT node and text files are one file");
     return false;
   }
-  if (!lockpart(s->nodes, x) || !lockpart(s->texts, x)) {
+  int why = 0;
+  Lock nodes = lockpart(s->nodes, x, &why);
+  Lock texts = nodes == BUSY ? BUSY : lockpart(s->texts, x, &why);
+  if (nodes == BUSY || texts == BUSY) {
     errshow("xltopn", "ＸＬＴファイルを他のプロセスが使用中", "XLT files in use by another process");
     return false;
+  }
+  if (nodes == UNLOCKED || texts == UNLOCKED) {
+    errsettle();
+    fprintf(Errstream ? Errstream : stderr,
+            "tav: XLT files %s and %s can't be locked (%s); the pair is not protected against "
+            "other processes\n",
+            s->nodename, s->textname, strerror(why));
   }
   return true;
 }

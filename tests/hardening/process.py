@@ -220,6 +220,23 @@ def a_picture_that_cannot_be_written_whole_keeps_the_old_one():
 # ---- a small stack -------------------------------------------------------------
 
 @case
+def a_recording_that_cannot_be_written_whole_keeps_the_old_one():
+    tune = b'(midiq 0 "90:3C:64:3E:64:80:3C:00:" 0)\n'
+    code, _, err = run(tune, TAV_MIDI_FILE="m.mid")
+    old = open("m.mid", "rb").read()
+    check(code == 0 and old.startswith(b"MThd") and err == b"", "no first recording: %r" % err)
+    for size in (0, 30):
+        code, _, err = run(b'(midiq 0 "90:40:64:41:64:80:40:00:90:43:64:" 0)\n',
+                           TAV_MIDI_FILE="m.mid", pre=limit(resource.RLIMIT_FSIZE, size))
+        check(code == 0, "limit %d: exit %d" % (size, code))
+        check(err.count(b"<<midfree() ") == 1, "limit %d: stderr %r" % (size, err))
+        check(open("m.mid", "rb").read() == old, "limit %d: the old recording was replaced" % size)
+        check(os.listdir(".") == ["m.mid"], "limit %d: left %r" % (size, os.listdir(".")))
+
+
+# ---- a small stack -------------------------------------------------------------
+
+@case
 def without_the_large_stack_deep_input_is_refused_not_crashed():
     if SANITIZED:
         print("skipped: the sanitizers need more address space than the limit gives")

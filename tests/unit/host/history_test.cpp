@@ -192,6 +192,105 @@ TEST_F(History, ADirectoryHeldByAnotherProgramDelaysTheSaveOnlyBriefly) {
   EXPECT_LT(seconds, 5.0);
 }
 
+// A history kept elsewhere through a symbolic link, as dotfiles often are:
+// the save goes to the file the link leads to, and the link stays a link.
+TEST_F(History, ALinkedHistoryIsSavedWhereTheLinkLeads) {
+  ASSERT_EQ(mkdir((dir + "/kept").c_str(), 0700), 0);
+  string target = dir + "/kept/history";
+  spill(target, "(old)\n");
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(symlink("kept/history", path.c_str()), 0);  // relative, as ln -s makes it
+  add("(typed)");
+  ASSERT_EQ(hissave(path.c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+  EXPECT_EQ(slurp(target), "(old)\n(typed)\n");
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file's mode was not kept";
+  EXPECT_EQ(others(), Entries{"kept"});
+  Entries beside;
+  for (const auto &f : std::filesystem::directory_iterator(dir + "/kept"))
+    beside.push_back(f.path().filename());
+  EXPECT_EQ(beside, Entries{"history"}) << "a temporary file was left beside the target";
+
+  // a link to a file not made yet makes it there
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/kept/later").c_str(), path.c_str()), 0);
+  add("(more)");
+  ASSERT_EQ(hissave(path.c_str()), 0);
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+  EXPECT_EQ(slurp(dir + "/kept/later"), "(more)\n");
+}
+
+// What keeps a history from being saved: the old file stays exactly as it
+// was, and the session's end says so once, however many saves failed.
+TEST_F(History, AHistoryThatCannotBeSavedIsSaidOnceAtTheEnd) {
+  struct Case {
+    const char *name;
+    void (*make)(const string &path);
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"a file without write permission",
+       [](const string &p) {
+         spill(p, "(old)\n");
+         ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+       },
+       "Permission denied"},
+      {"a directory in its place",
+       [](const string &p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }, "Is a directory"},
+      {"a link to a device",
+       [](const string &p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); },
+       "not a regular file"},
+  };
+  // standard error goes to a file of the test's own while the session ends
+  FILE *err = tmpfile();
+  ASSERT_NE(err, nullptr);
+  auto ending = [err]() -> string {
+    fflush(stderr);
+    int was = dup(2);
+    if (ftruncate(fileno(err), 0) != 0 || was < 0) return "<standard error not caught>";
+    rewind(err);
+    dup2(fileno(err), 2);
+    hisend();
+    hisend();  // a second end has nothing more to say
+    fflush(stderr);
+    dup2(was, 2);
+    close(was);
+    string said;
+    rewind(err);
+    for (int ch; (ch = getc(err)) != EOF;) said += static_cast<char>(ch);
+    return said;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path);
+    c.make(path);
+    struct stat before, after;
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    string old = slurp(path);
+    add("(typed 1)");
+    EXPECT_EQ(hissave(path.c_str()), -1);
+    add("(typed 2)");
+    EXPECT_EQ(hissave(path.c_str()), -1);
+    string said = ending();
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the old file was replaced";
+    EXPECT_EQ(slurp(path), old);
+    EXPECT_TRUE(others().empty()) << "a temporary file was left behind";
+    EXPECT_EQ(said, "tav: can't save the history in " + path + ": " + c.reason + "\n");
+  }
+  // a save that worked in the end leaves nothing to say
+  std::filesystem::remove_all(path);
+  add("(typed)");
+  EXPECT_EQ(hissave(path.c_str()), 0);
+  EXPECT_EQ(ending(), "");
+  fclose(err);
+}
+
 string said(int session, int line) {
   char e[64];
   snprintf(e, sizeof e, "(session %d line %d)", session, line);
