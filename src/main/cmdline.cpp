@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -62,15 +63,15 @@ void letter(const char *a, Cmdline *c) {
 void envletters(Cmdline *c) {
   const char *e = getenv("TAV_OPTIONS");
   if (!e) return;
-  char word[256];
+  // a word of any length is read as the same word on the command line is
+  std::string word;
   while (*e) {
     while (*e && isspace((unsigned char)*e)) e++;
     size_t n = 0;
     while (e[n] && !isspace((unsigned char)e[n])) n++;
-    if (n > 0 && n < sizeof word) {
-      memcpy(word, e, n);
-      word[n] = 0;
-      letter(word, c);
+    if (n > 0) {
+      word.assign(e, n);
+      letter(word.c_str(), c);
     }
     e += n;
   }

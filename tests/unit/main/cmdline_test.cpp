@@ -154,9 +154,10 @@ TEST_F(CmdlineLetters, LettersAndTavOptionsFillTheRecord) {
       {"-C5000 -C6000", {}, {.cells = 6000}},
       // its other words are neither options nor files
       {"a.tav -C9000 - -Z --script --eval=t", {}, {.cells = 9000}},
-      // a word of 255 characters is read, a longer one passed over
+      // a word of any length is read as on the command line: its text cut
+      // to 127 characters
       {long255.c_str(), {}, {.editor = string(127, 'y')}},
-      {long256.c_str(), {}, {.cells = 9000}},
+      {long256.c_str(), {}, {.cells = 9000, .editor = string(127, 'y')}},
   };
   for (const auto &c : cases) {
     options(c.env);
