@@ -1,5 +1,5 @@
 // conread.cpp - the reading console streams: the terminal's code read as
-// Shift-JIS, reads that give up on the interrupt flag.
+// Shift-JIS, CR LF read as LF, reads that give up on the interrupt flag.
 #include <fcntl.h>
 #include <poll.h>
 #include <stdio_ext.h>
@@ -69,33 +69,55 @@ void stageset(InCk *c, size_t n) {
   c->tail = n;
 }
 
+namespace {
+
+// The CR of a CR LF is dropped, as a DOS text file's is; a CR alone stays.
+size_t crlfdrop(unsigned char *buf, size_t n) {
+  size_t o = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (buf[i] != '\r' || i + 1 == n || buf[i + 1] != '\n') buf[o++] = buf[i];
+  return o;
+}
+
+// Bytes at the end of buf that wait for the next read: a CR, which the next
+// byte may make a newline, or the start of a UTF-8 character.
+size_t heldtail(const InCk *c, const unsigned char *buf, size_t n) {
+  if (n > 0 && buf[n - 1] == '\r') return 1;
+  return c->conv ? utf8tail(buf, n) : 0;
+}
+
+}  // namespace
+
 // Stages bytes read straight from the descriptor.
 ssize_t fillplain(InCk *c) {
-  if (!c->conv) {
-    ssize_t r = readwait(c, c->stage, sizeof c->stage);
-    stageset(c, r > 0 ? static_cast<size_t>(r) : 0);
-    return r;
-  }
   unsigned char raw[STAGE];
   size_t have = c->ncarry;
   memcpy(raw, c->carry, have);
   for (;;) {
     ssize_t r = readwait(c, raw + have, sizeof raw - have);
     if (r < 0) return -1;
-    if (r == 0) {  // the end: an unfinished character goes out as it is
+    have = crlfdrop(raw, have + static_cast<size_t>(r));
+    if (r == 0) {  // the end: what waited goes out as it is
       memcpy(c->stage, raw, have);
       c->ncarry = 0;
       stageset(c, have);
       return static_cast<ssize_t>(have);
     }
-    have += static_cast<size_t>(r);
-    size_t keep = utf8tail(raw, have);
-    if (keep == have) continue;
+    size_t keep = heldtail(c, raw, have);
+    if (keep == have) {  // kept for the next call too, should this read give up
+      memcpy(c->carry, raw, have);
+      c->ncarry = have;
+      continue;
+    }
     size_t n = have - keep;
     memcpy(c->carry, raw + n, keep);
     c->ncarry = keep;
-    // Shift-JIS never takes more bytes than the UTF-8 it comes from
-    stageset(c, conutf8tosjis(reinterpret_cast<char *>(raw), n, c->stage, sizeof c->stage));
+    if (c->conv)  // Shift-JIS never takes more bytes than the UTF-8 it comes from
+      stageset(c, conutf8tosjis(reinterpret_cast<char *>(raw), n, c->stage, sizeof c->stage));
+    else {
+      memcpy(c->stage, raw, n);
+      stageset(c, n);
+    }
     return static_cast<ssize_t>(c->tail);
   }
 }

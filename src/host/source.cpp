@@ -11,6 +11,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "core/interrupt.h"
 #include "core/report.h"
 #include "core/sjis.h"
 #include "host/console.h"
@@ -72,6 +73,7 @@ int scanfile(FILE *raw) {
   size_t keep = 0;
   bool multi = false, bad = false;
   for (;;) {
+    if (Intflag) return 0;  // a signal: the read that follows unwinds at once
     size_t r = fread(buf + keep, 1, 8192 - keep, raw);
     size_t n = keep + r;
     bool end = r == 0;

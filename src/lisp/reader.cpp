@@ -22,18 +22,29 @@ namespace {
 
 char contbuf[DECLINE];  // continuation lines
 
+// Input may go on for good (a device, a pipe that never ends): every loop
+// that reads or passes over it looks at the interrupt flag, so that a
+// signal unwinds at once, an ending one through the shutdown.
+void readpoll() {
+  if (Intflag) intraise();
+}
+
 // A line that has filled the buffer without its newline: true when it
 // ends here; otherwise the rest of it is passed over.
 bool decends() {
   int c = getc(curin);
   if (c == '\n' || c == EOF) return true;
-  while ((c = getc(curin)) != EOF && c != '\n') {
-  }
+  do {
+    readpoll();
+    c = getc(curin);
+  } while (c != EOF && c != '\n');
+  readpoll();  // a read the flag cut short is no end of the line
   return false;
 }
 
 // reads one line of at most DECMAX bytes; false at the end of the stream
 bool decline(char *buffer) {
+  readpoll();  // a file of empty lines is read without any evaluation
   buffer[0] = 0;
   int n = 0, c = 0;
   while (n < DECMAX && (c = getc(curin)) != EOF) {

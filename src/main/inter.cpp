@@ -311,6 +311,9 @@ FILE *stepopen(const CmdStep *s) {
 // of INP takes the program's next line, as a shell script's would.
 int interstep(const CmdStep *s) {
   FILE *f = stepopen(s);
+  // an ending signal while the open waits (a FIFO with no writer yet) is
+  // the shutdown, not a file that can't be opened
+  if (!f && Intend) return -1;
   if (!f) return s->kind == STEPFILE ? -1 : cantopen(s->text);
   FileSlot *inp = lftslot(INP);
   FILE *keep = inp->stream;

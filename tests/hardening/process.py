@@ -443,6 +443,84 @@ def ending_signals_give_the_terminal_back():
             os.close(fd)
 
 
+# ---- ending signals while input is read or skipped, or a script is opened ----
+
+def signal_ends_it(argv, sig, stdin, why, settle=1.0):
+    """Starts tav, sends sig after settle seconds; it must end at once with
+    the exit code of that signal and no report of a file it could not open."""
+    p = subprocess.Popen(argv, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         env=env())
+    time.sleep(settle)
+    check(p.poll() is None, "%s: ended before the signal (exit %r)" % (why, p.returncode))
+    p.send_signal(sig)
+    try:
+        p.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        raise Fail("%s: still running 5 s after signal %d" % (why, sig))
+    finally:
+        out, err = p.communicate()
+    check(p.returncode == 128 + sig, "%s, signal %d: exit %d, %r" % (why, sig, p.returncode, err))
+    check(b"cannot open" not in err, "%s, signal %d: %r" % (why, sig, err))
+
+
+@case
+def an_ending_signal_stops_the_skipping_of_an_endless_line():
+    # a line with no newline at all is passed over as too long; the first
+    # signal must still end tav through its shutdown
+    chardev("/dev/zero")
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal_ends_it([TAV, "--script", "/dev/zero"], sig, subprocess.DEVNULL,
+                       "--script /dev/zero")
+        feed = subprocess.Popen(["head", "-c", "2000000000", "/dev/zero"], stdout=subprocess.PIPE)
+        try:
+            signal_ends_it([TAV, "--script", "-"], sig, feed.stdout, "--script - from a pipe")
+        finally:
+            feed.stdout.close()
+            feed.kill()
+            feed.wait()
+        # and at the console, a file named on the command line
+        signal_ends_it([TAV, "/dev/zero"], sig, subprocess.PIPE, "tav /dev/zero")
+    # a file of 64 GiB of zeros, held as a hole: its code is judged by
+    # looking at it whole before it is read
+    with open("hole.tav", "wb") as f:
+        f.truncate(64 << 30)
+    if os.stat("hole.tav").st_blocks > 64:
+        print("  (skipped the sparse file: this file system has no holes)")
+        return
+    signal_ends_it([TAV, "--script", "hole.tav"], signal.SIGTERM, subprocess.DEVNULL,
+                   "--script on 64 GiB of zeros")
+
+
+@case
+def an_ending_signal_while_a_script_fifo_waits_for_a_writer():
+    os.mkfifo("ff")
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal_ends_it([TAV, "--script", "ff"], sig, subprocess.DEVNULL, "--script on a FIFO")
+
+
+@case
+def cr_lf_on_standard_input_reads_as_a_newline():
+    # as in a file: the CR of a CR LF is dropped, a CR alone is kept
+    for code in ("utf-8", "sjis"):
+        for text, want in ((b"(+ 1 2)\r\n", [b"3", b""]),
+                           (b"(+ 1 2)\r\n(+ 3 4)\r\n", [b"3", b"7", b""]),
+                           (b"(+ 1 2)\r\r\n", [b"3unk", b""]),
+                           (b"(+ 1 2)\r(+ 3 4)\n", [b"3unk7", b""]),
+                           (b"(+ 1 2)\r", [b"3unk", b""])):
+            rc, out, err = run(text, TAV_CONSOLE=code)
+            check(rc == 0 and answers(out) == want and err == b"",
+                  "%s %r: %r %r" % (code, text, out, err))
+    # a CR that ends one write and its LF in the next
+    p = subprocess.Popen([TAV], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, env=env())
+    p.stdin.write(b"(+ 1 2)\r")
+    p.stdin.flush()
+    time.sleep(0.5)
+    out, err = p.communicate(b"\n(+ 3 4)\n", timeout=20)
+    check(answers(out) == [b"3", b"7", b""] and err == b"", "split CR LF: %r %r" % (out, err))
+
+
 def main():
     base = tempfile.mkdtemp(prefix="tav-process-")
     here = os.getcwd()
