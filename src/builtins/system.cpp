@@ -115,8 +115,14 @@ Value lspconvert(Value args, Value *temps) {
       int32_t n = valpay(x);
       if (numeric) return mkval(target, n);
       if (target == LIST) {
-        // only a pair of the cell area can start a list (pair 0 never does)
-        if (n < 2 || (n & 1) || n + 1 >= celwords()) return UNKNOWN;
+        // only a pair of the cell area can start a list (pair 0 never does);
+        // an odd location is refused by the copy routine, which reports it
+        // (the second word of pair 0 is no location a program is given)
+        if ((n & 1) && n != 1) {
+          celcpy(n);  // takes nothing: an odd location is refused first
+          return UNKNOWN;
+        }
+        if (n < 2 || n + 1 >= celwords()) return UNKNOWN;
         return celdup(mkval(LIST, n));
       }
       char buf[16];

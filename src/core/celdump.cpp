@@ -5,7 +5,7 @@
 #include "core/strings.h"
 
 void celdmp(Value v) {
-  FILE *f = Errstream ? Errstream : stderr;
+  FILE *f = errmore();
   fprintf(f, "CLS=%02xh NMB=%08ld ", valtag(v), (long)valpay(v));
   switch (valtag(v)) {
     case EMPTY: fputs("EMPTY\n", f); break;

@@ -15,9 +15,14 @@ extern FILE *Errstream;
 // "\n<<%s() %s>>\n" with the routine and the text of the current language
 [[gnu::cold]] void errshow(const char *routine, const char *japanese, const char *english);
 // After 20 identical reports in a row the further ones are counted, not
-// written; errsettle writes one line with their number (before the next
-// different report, the next prompt and at the end) and starts afresh.
+// written; so are the repeats of a cycle of two to four reports, once the
+// cycle has been written twice. errsettle writes one line with their number (the
+// next different report or other text ends the count too; errsettle is
+// called at the next prompt and at the end) and starts afresh.
 void errsettle();
+// the stream for the lines that continue the last report (the dump of a
+// value): they count as part of it when reports repeat
+FILE *errmore();
 // as errshow, the two texts being printf formats of the same arguments
 [[gnu::cold]] void errshowf(const char *routine, const char *japanese, const char *english, ...)
     __attribute__((format(printf, 3, 4)));

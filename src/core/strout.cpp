@@ -49,7 +49,7 @@ bool nstwrite(FILE *f, int32_t s) {
 }
 
 void nstdmp(int32_t s) {
-  FILE *f = Errstream ? Errstream : stderr;
+  FILE *f = errmore();
   fprintf(f, "%4d.", s);
   if (!inuse(s)) {
     fputs("<<NULL>>\n", f);

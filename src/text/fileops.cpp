@@ -70,6 +70,11 @@ bool wrote(FILE *stream, bool put) {
   return false;
 }
 
+// A text made while every string number was taken holds number 0, which
+// all such creations share: its bytes are whichever came last, so it names
+// no file and no mode
+bool sharednumber(Value v) { return valstr(v) == 0; }
+
 Value cantwrite(const char *routine) {
   errshow(routine, "ファイルに書けない", "file can't write");
   return UNKNOWN;
@@ -79,12 +84,12 @@ Value cantwrite(const char *routine) {
 
 Value lspopen(Value args, Value *temps) {
   Value name = eval(basarg(args, 0), temps);
-  if (!isname(name)) {
+  if (!isname(name) || sharednumber(name)) {
     errshow("lspopen", "ファイル名がシンボルでない", "file name to be string");
     return UNKNOWN;
   }
   Value mode = eval(basarg(args, 1), temps);
-  if (!isname(mode)) {
+  if (!isname(mode) || sharednumber(mode)) {
     errshow("lspopen", "モードがシンボルでない", "mode to be string");
     return UNKNOWN;
   }
