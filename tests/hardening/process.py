@@ -217,8 +217,6 @@ def a_picture_that_cannot_be_written_whole_keeps_the_old_one():
     check(sorted(os.listdir(".")) == ["screen.png", "small.png"], "left %r" % os.listdir("."))
 
 
-# ---- a small stack -------------------------------------------------------------
-
 @case
 def a_recording_that_cannot_be_written_whole_keeps_the_old_one():
     tune = b'(midiq 0 "90:3C:64:3E:64:80:3C:00:" 0)\n'
