@@ -76,6 +76,14 @@ void writepieces(const std::string &sjis, uint8_t choice) {
   require(got == whole(consjistoutf8, sjis), "Shift-JIS written in pieces converts otherwise");
 }
 
+// the console's rule for what it reads: the CR of a CR LF is dropped
+std::string crlfread(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++)
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') out.push_back(text[i]);
+  return out;
+}
+
 // UTF-8 read from a converting stream that receives it piece by piece: a
 // packet socket hands each piece to one read
 void readpieces(const std::string &utf8, uint8_t choice) {
@@ -95,7 +103,7 @@ void readpieces(const std::string &utf8, uint8_t choice) {
   while ((c = getc(in)) != EOF) got.push_back((char)c);
   fclose(in);
   close(fds[0]);
-  require(got == whole(conutf8tosjis, utf8), "UTF-8 read in pieces converts otherwise");
+  require(got == crlfread(whole(conutf8tosjis, utf8)), "UTF-8 read in pieces converts otherwise");
 }
 
 // the DOS text rules, one byte after another
