@@ -188,6 +188,8 @@ PairWindow pairwindow(int32_t l) { return PairWindow{l, 2}; }
 // anything. The quick ones decline at a pair out of order (an odd location
 // or one past the area), past LSTQUICKSTEPS entries, and at a pair inside
 // the window, where they read nothing as it stands.
+// lstentryquick, through lstgetquick and lstlevptrquick and by itself, against
+// lstget and lstlevptr
 TEST_F(CellArea, QuickLookupsFindTheWordsOfTheLookups) {
   // ((1 . a) (2 . "b") 7 (3 . (c)) (2 . d)): the entry of key 3 is the fourth
   auto alist = [&] {
@@ -268,6 +270,14 @@ TEST_F(CellArea, QuickLookupsFindTheWordsOfTheLookups) {
     if (quick) {
       PairWindow window = c.window(v);
       s.answer = level ? lstlevptrquick(key, v, window, &w) : lstgetquick(key, v, window, &w);
+      // the two are lstentryquick's two walks: called by itself it answers the same
+      Value *direct = nullptr;
+      Quick again = level ? lstentryquick<true>(key, v, window, &direct)
+                          : lstentryquick<false>(key, v, window, &direct);
+      EXPECT_EQ(again, s.answer) << c.name << (level ? " by level" : " by key");
+      if (again == QDONE) {
+        EXPECT_EQ(direct, w) << c.name << (level ? " by level" : " by key");
+      }
       if (s.answer != QDONE) w = nullptr;
       if (w) s.data = *w;
     } else if (level) {
