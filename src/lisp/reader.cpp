@@ -3,6 +3,7 @@
 // of the current input stream. Nothing is ever read past a line's NUL.
 #include "lisp/reader.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/cells.h"
@@ -108,9 +109,110 @@ void cantend(const char *routine, const char *japanese) {
 // an element that the ended input could not supply reads as nil
 Value orNil(Value v) { return v == EOL ? NIL : v; }
 
+// How deep dec has gone into the expression being read, how many of its
+// lists are open, and whether it has been refused (reported once). After a
+// refusal the rest of the whole expression has been passed over: every
+// level gives back what it holds and returns at once.
+int32_t Declevel;
+int32_t Decopen;
+bool Decrefused;
+
+struct DecNest {
+  int32_t *count;
+  explicit DecNest(int32_t *c) : count(c) { ++*count; }
+  ~DecNest() { --*count; }  // also when an interrupt unwinds the read
+};
+
+// The elements of the lists being read wait here until their list closes;
+// then its pairs are taken from the last element to the first, as a reader
+// that recursed on the rest of the list takes them. A list is as long as the
+// cell area allows and its reading never deepens the stack.
+Value *Decstack;
+int32_t Decroom, Dectop;
+
+// What a list's reading holds above its base goes back if an interrupt
+// unwinds it; a read that ends normally has taken it all off.
+struct DecHeld {
+  int32_t base = Dectop;
+  ~DecHeld() {
+    while (Dectop > base) celfree(&Decstack[--Dectop]);
+  }
+};
+
+// where one atom or string whose first token is of class cls and ends at
+// end ends; any other token ends there
+char *decpast(int cls, char *end) {
+  if (cls == DSTRING) {
+    char *p = end;
+    while (*p && *p != '"') p += (*p == '&' && p[1]) ? 2 : 1;
+    return *p ? p + 1 : p;
+  }
+  if (cls != DOPEN && cls != DCLOSE && cls != DQUOTE) {
+    char *next;
+    while (dectok(end, &next) == DCONST) end = next;
+  }
+  return end;
+}
+
+// Skips input without recursion: open 0 skips one datum, open n the rest of
+// n lists and their closing parentheses.
+void decskipdeep(char **pos, int32_t open) {
+  for (;;) {
+    decskip(pos);
+    char *end;
+    int cls = dectok(*pos, &end);
+    if (cls == DEND) {
+      if (!decmore(pos)) return;
+      continue;
+    }
+    if (cls == DCLOSE && open == 0) return;  // it closes an outer list
+    *pos = decpast(cls, end);
+    if (cls == DOPEN) open++;
+    if (cls == DCLOSE) open--;
+    if (open == 0 && cls != DQUOTE) return;
+  }
+}
+
+// The expression is refused: reported once, and the rest of it passed over,
+// from a datum's start or between the elements of the innermost open list.
+void decrefuse(char **pos, const char *japanese, const char *english) {
+  if (!Decrefused) errshow("dec", japanese, english);
+  Decrefused = true;
+  decskipdeep(pos, Decopen);
+}
+
+// true when the read has gone as deep as it may: the expression is refused
+bool dectoodeep(char **pos) {
+  if (Declevel < Decmaxdepth) return false;
+  decrefuse(pos, "読み込む式の入れ子が深すぎる", "expression nested too deep to read");
+  return true;
+}
+
+// An element waits for its list to close; false when there is no room left
+// for it (it is given back and the expression refused)
+bool decpush(Value *e, char **pos) {
+  if (Dectop < Decroom) {
+    Decstack[Dectop++] = *e;
+    return true;
+  }
+  celfree(e);
+  decrefuse(pos, "読み込むリストが長すぎる", "list too long to read");
+  return false;
+}
+
+const char JDECEND[] = "'.'後のＣＤＲ部が終わらない";
+const char JCDREND[] = "'.'の後のＣＤＲ部が終わらない";
+
+// the pair (first . cdr) once its closing parenthesis is there; NIL, with
+// first given back, otherwise
 Value decdotted(char **pos, int16_t *depth, Value first, const char *routine,
                 const char *japanese) {
   Value cdr = orNil(dec(pos, depth));
+  if (Decrefused) {
+    celfree(&first);
+    celfree(&cdr);
+    return NIL;
+  }
   decskip(pos);
   char *end;
   if (dectok(*pos, &end) == DCLOSE) {
@@ -123,54 +225,8 @@ Value decdotted(char **pos, int16_t *depth, Value first, const char *routine,
   return NIL;
 }
 
-// How deep dec and deccdr have gone into the expression being read, and
-// whether that expression has been refused as too deep (reported once).
-int32_t Declevel;
-bool Decrefused;
-
-struct DecNest {
-  DecNest() { Declevel++; }
-  ~DecNest() { Declevel--; }  // also when an interrupt unwinds the read
-};
-
-// Skips input without recursion: open 0 skips one datum, open 1 the rest of
-// a list and its closing parenthesis.
-void decskipdeep(char **pos, int32_t open) {
-  for (;;) {
-    decskip(pos);
-    char *end;
-    int cls = dectok(*pos, &end);
-    if (cls == DEND) {
-      if (!decmore(pos)) return;
-      continue;
-    }
-    if (cls == DCLOSE && open == 0) return;  // it closes an outer list
-    if (cls == DSTRING) {
-      char *p = end;
-      while (*p && *p != '"') p += (*p == '&' && p[1]) ? 2 : 1;
-      end = *p ? p + 1 : p;
-    }
-    *pos = end;
-    if (cls == DOPEN) open++;
-    if (cls == DCLOSE) open--;
-    if (open == 0 && cls != DQUOTE) return;
-  }
-}
-
-// true when the read has gone as deep as it may: the part is skipped
-bool dectoodeep(char **pos, int32_t open) {
-  if (Declevel < Decmaxdepth) return false;
-  if (!Decrefused)
-    errshow("dec", "読み込む式の入れ子が深すぎる", "expression nested too deep to read");
-  Decrefused = true;
-  decskipdeep(pos, open);
-  return true;
-}
-
-const char JDECEND[] = "'.'後のＣＤＲ部が終わらない";
-const char JCDREND[] = "'.'の後のＣＤＲ部が終わらない";
-
 Value declist(char **pos, int16_t *depth) {
+  DecNest open(&Decopen);
   char *end;
   decskip(pos);
   if (dectok(*pos, &end) == DCLOSE) {
@@ -178,13 +234,21 @@ Value declist(char **pos, int16_t *depth) {
     return NIL;
   }
   Value first = dec(pos, depth);
-  if (first == EOL) return NIL;
+  if (first == EOL || Decrefused) return NIL;
   decskip(pos);
   if (dectok(*pos, &end) == DDOT) {
     *pos = end;
     return decdotted(pos, depth, first, "dec", JDECEND);
   }
+  DecHeld held;
+  if (!decpush(&first, pos)) return NIL;
   Value rest = deccdr(pos, depth);
+  first = Decstack[--Dectop];
+  if (Decrefused) {
+    celfree(&first);
+    celfree(&rest);
+    return NIL;
+  }
   return lstcons(first, rest);
 }
 
@@ -202,6 +266,7 @@ Value decbody(char **pos, int16_t *depth, int cls, char *end) {
     case DQUOTE: {
       *pos = end;
       Value x = orNil(dec(pos, depth));
+      if (Decrefused) return NIL;
       Value q = mkval(SYMBOL, nstmake("quote"));
       return lstcons(q, lstcons(x, NIL));
     }
@@ -217,6 +282,24 @@ Value decbody(char **pos, int16_t *depth, int cls, char *end) {
 }
 
 }  // namespace
+
+// Room for as many waiting elements as the area has pairs, each needing one
+// when its list closes; never less than the deepest reading, so that a
+// list too long for a small area still meets "no space" as it is built.
+int decini(int32_t pairs) {
+  decend();
+  int32_t room = pairs > DECMAXDEPTH ? pairs : DECMAXDEPTH;
+  Decstack = static_cast<Value *>(malloc(sizeof(Value) * (size_t)room));
+  if (!Decstack) return -1;
+  Decroom = room;
+  return 0;
+}
+
+void decend() {
+  free(Decstack);
+  Decstack = nullptr;
+  Decroom = Dectop = 0;
+}
 
 char *decread(char *buffer) {
   decline(buffer);
@@ -291,7 +374,7 @@ void decskip(char **pos) {
 
 Value dec(char **pos, int16_t *depth) {
   if (*depth == 0) Decrefused = false;
-  DecNest nest;
+  DecNest nest(&Declevel);
   decskip(pos);
   char *end;
   int cls = dectok(*pos, &end);
@@ -303,37 +386,50 @@ Value dec(char **pos, int16_t *depth) {
     if (!decmore(pos)) return EOL;
     cls = dectok(*pos, &end);
   }
-  if (dectoodeep(pos, 0)) return NIL;
+  if (dectoodeep(pos)) return NIL;
   (*depth)++;
   Value v = decbody(pos, depth, cls, end);
   (*depth)--;
+  // a refused expression has been passed over whole and reads as nothing
+  if (*depth == 0 && Decrefused) {
+    celfree(&v);
+    return EOL;
+  }
   return v;
 }
 
+// The rest of a list, read in one loop: its elements wait on the reader's
+// stack until the list closes, then they are put into pairs from the last.
 Value deccdr(char **pos, int16_t *depth) {
-  DecNest nest;
-  char *end;
-  decskip(pos);
-  if (dectok(*pos, &end) == DEND && !decmore(pos)) return NIL;
-  if (dectoodeep(pos, 1)) return NIL;
-  if (dectok(*pos, &end) == DCLOSE) {
-    *pos = end;
-    return NIL;
+  DecHeld held;
+  Value tail = NIL;
+  for (;;) {
+    char *end;
+    decskip(pos);
+    if (dectok(*pos, &end) == DEND && !decmore(pos)) break;
+    if (dectok(*pos, &end) == DCLOSE) {
+      *pos = end;
+      break;
+    }
+    Value e = dec(pos, depth);
+    if (e == EOL) break;
+    if (Decrefused) return NIL;  // e is nil; held gives back the rest
+    decskip(pos);
+    int cls = dectok(*pos, &end);
+    if (cls == DDOT) {
+      *pos = end;
+      tail = decdotted(pos, depth, e, "deccdr", JCDREND);
+      if (Decrefused) return NIL;
+      break;
+    }
+    if (!decpush(&e, pos)) return NIL;
+    if (cls == DCLOSE) {
+      *pos = end;
+      break;
+    }
   }
-  Value e = dec(pos, depth);
-  if (e == EOL) return NIL;
-  decskip(pos);
-  int cls = dectok(*pos, &end);
-  if (cls == DCLOSE) {
-    *pos = end;
-    return lstcons(e, NIL);
-  }
-  if (cls == DDOT) {
-    *pos = end;
-    return decdotted(pos, depth, e, "deccdr", JCDREND);
-  }
-  Value rest = deccdr(pos, depth);
-  return lstcons(e, rest);
+  while (Dectop > held.base) tail = lstcons(Decstack[--Dectop], tail);
+  return tail;
 }
 
 int32_t decstr(char **pos) {

@@ -14,12 +14,14 @@ extern FILE *curout;  // the log stream, or nullptr
 // and read as an empty line.
 enum { DECMAX = 65536, DECLINE = DECMAX + 1 };
 
-// The reader's nesting (lists, quotes and the elements of one list) is
-// bounded like eval's; deeper input is reported and skipped to the end of
-// the expression. No structure of the cell area can be nested deeper than
-// its pairs, so the bound refuses only input that could never be built.
+// The reader's nesting (lists and quotes) is bounded like eval's; deeper
+// input is reported, the whole expression passed over, and it reads as
+// nothing. A list's length is bounded by the cell area alone: its elements
+// wait in the reader's own block, made for the area's pairs at start-up.
 enum { DECMAXDEPTH = 10000 };
 extern int32_t Decmaxdepth;
+int decini(int32_t pairs);  // 0, or -1 when the block can't be had
+void decend();
 
 char *decread(char *buffer);
 Value dec(char **pos, int16_t *depth);

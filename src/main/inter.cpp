@@ -176,7 +176,7 @@ int interini(const Cmdline &c) {
   else
     editordefault();
   if (nstini(c.nums, c.ebytes, c.ebytes - 512)) return areafail("ＮＳＴメモリ不足", "no space NST area");
-  if (celini(c.cells)) return areafail("セルメモリ不足", "no space cell area");
+  if (celini(c.cells) || decini(c.cells)) return areafail("セルメモリ不足", "no space cell area");
   if (hshini(c.hash)) return areafail("ハッシュメモリ不足", "no space hash area");
   if (xltini(optsize(c.xlts))) return areafail("ＸＬＴメモリ不足", "no space XLT area");
   if (penarea(optsize(c.pens))) return areafail("Ｐｅｎメモリ不足", "no space Pen area");
@@ -278,6 +278,7 @@ void interend() {
   xltend();
   hshend();
   celend();
+  decend();
   nstend();
 }
 

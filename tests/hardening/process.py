@@ -246,11 +246,34 @@ def without_the_large_stack_deep_input_is_refused_not_crashed():
     sums = lines(b"(+ 1 " * 40000 + b"1" + b")" * 40000)
     text = (b"(defun down (n) (if (= n 0) 0 (+ 1 (down (1- n)))))\n(down 50000)\n" +
             deep + sums + b"(+ 1 2)\n")
-    code, out, err = run(text, timeout=60, pre=limit(resource.RLIMIT_AS, 1 << 30))
+    # room enough that the depth bounds, not the areas, are what is met
+    code, out, err = run(text, timeout=60, args=("-C200000", "-N30000", "-E200000"),
+                         pre=limit(resource.RLIMIT_AS, 1 << 30))
     check(code == 0, "exit %d" % code)
-    check(b"no room for the large stack" in err, "no start-up line: %r" % err[:300])
-    check(b"<<eval() " in err and b"<<dec() " in err, "stderr %r" % err[:600])
+    reports = [l for l in err.split(b"\n") if l]
+    check(reports[0].startswith(b"tav: no room for the large stack"), "no start-up line: %r" % err[:300])
+    # each deep expression is refused once and read as nothing: no report
+    # from evaluating what was left of it
+    check(reports[1:] == [b"<<eval() evaluation too deep>>"] * 3 + [
+                          b"<<dec() expression nested too deep to read>>",
+                          b"<<dec() expression nested too deep to read>>"], "stderr %r" % err[:600])
     check(answers(out)[-2] == b"3", "out %r" % out[-200:])
+
+
+@case
+def a_list_of_a_million_elements_is_read_as_any_list_is():
+    # a source file's lines of 10 numbers each; reading them must not nest
+    body = b"\n".join(b" ".join(b"%d" % (i * 10 + j) for j in range(1, 11))
+                      for i in range(100000))
+    text = (b"(setq f0 (state 'cel 'free))\n(setq x '(" + body + b"))\n"
+            b"(car x)\n(nth 999999 x)\n(- f0 (state 'cel 'free))\n(+ 1 2)\n")
+    # room for the copies setq makes as it binds and answers (four of them)
+    code, out, err = run(text, timeout=60, args=("-C5000000",))
+    check(code == 0 and err == b"", "exit %d, stderr %r" % (code, err[:300]))
+    # the binding's million pairs and the top level's own few are all it keeps
+    got = [a.strip() for a in answers(out)[2:6]]
+    check(got[:2] == [b"1", b"1000000"] and got[3] == b"3", "out %r" % got)
+    check(1000000 <= int(got[2]) < 1000100, "pairs kept %r" % got[2])
 
 
 # ---- a second process on a tree pair ----------------------------------------

@@ -97,6 +97,7 @@ class LispTest : public ::testing::Test {
     Intflag = 0;
     ASSERT_EQ(nstini(s.nums, s.text, (int16_t)(s.text - 512)), 0);
     ASSERT_EQ(celini(s.pairs), 0);
+    ASSERT_EQ(decini(s.pairs), 0);
     ASSERT_EQ(hshini(s.names), 0);
     Lsplev = 0;
     Lsptrc = 0;
@@ -123,6 +124,7 @@ class LispTest : public ::testing::Test {
     celscratch();
     hshend();
     celend();
+    decend();
     nstend();
     Bascount = 0;
     errsettle();  // a count of repeated reports belongs to this test alone
