@@ -139,3 +139,9 @@ Value lspend(Value args, Value *temps);
 
 // manual
 Value lspman(Value args, Value *temps);
+
+// script: beyond the original builtins, registered on first call
+extern const char *const *Sysargs;  // the script's arguments, its name first
+extern int Sysnargs;
+Value lspargv(Value args, Value *temps);
+Value lspgetenv(Value args, Value *temps);

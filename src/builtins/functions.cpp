@@ -1,5 +1,6 @@
 // functions.cpp - the builtins that reach the evaluator directly, define
 // functions and macros, load source files, and build arrays.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -144,10 +145,19 @@ Value lspload(Value args, Value *temps) {
   // a bare name not found here may be one of the library programs
   FILE *f = datopen(path, "lib", srcopen);
   if (!f) {
+    int err = errno;
     errshow("lspload", "ファイルが開けない", "can't open the file");
+    if (Errstrict) {  // the names it was looked for under, and why it failed
+      char places[DATPLACES][DATPATH];
+      int k = datplaces(path, "lib", places, DATPLACES);
+      FILE *more = errmore();
+      fputs(Errmid == 0 ? msgsjis("  探した名前:") : "  tried:", more);
+      for (int i = 0; i < k; i++) fprintf(more, " %s", places[i]);
+      fprintf(more, " (%s)\n", strerror(err));
+    }
     return UNKNOWN;
   }
-  Basfile(f, v[2] != NIL);  // silent unless echo was asked for
+  Basfile(f, v[2] != NIL, path);  // silent unless echo was asked for
   return TRUE;
 }
 

@@ -1,4 +1,5 @@
 // manual.cpp - the manual viewer: topics and pages of a plain-text file.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -32,6 +33,7 @@ struct Manual {
 // When no manual of a name is found, the places looked at are said, once
 // for that name: the next (man) stays as quiet as the design's.
 void mannotfound() {
+  int err = errno;
   static char said[sizeof Manufn];
   if (strcmp(said, Manufn) == 0) return;
   memcpy(said, Manufn, sizeof said);
@@ -43,6 +45,7 @@ void mannotfound() {
   for (int i = 0; i < k && n < sizeof all; i++)
     n += (size_t)snprintf(all + n, sizeof all - n, "%s%s", i ? ", " : "", places[i]);
   errshowf("lspman", "マニュアルが見つからない: %s を探した", "no manual found: looked for %s", all);
+  errreason(err);
 }
 
 // Manufn as named, else (a bare name) the installed manual or, from the

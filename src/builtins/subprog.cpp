@@ -65,7 +65,7 @@ Value lsprun(Value args, Value *temps) {
     Name cfi("#cfi");
     if (cfi.s) evalbind(mkval(SYMBOL, cfi.s), Lsplev, celdup(basrest(args, 2)));
   }
-  Basfile(f, false);  // the file runs without prompt or echo
+  Basfile(f, false, path);  // the file runs without prompt or echo
   Name cfo("#cfo");
   return celdup(visible(cfo.s));
 }

@@ -246,7 +246,7 @@ Value lsped(Value args, Value *temps) {
     errshow("lsped", "ファイルが開けない", "cannt open file");
     return UNKNOWN;
   }
-  Basfile(f, true);  // the log stream stays as it is
+  Basfile(f, true, file);  // the log stream stays as it is
   return TRUE;
 }
 

@@ -230,10 +230,28 @@ ssize_t morewrite(void *, const char *bytes, size_t n) {
   return (ssize_t)n;
 }
 
+// the place of the reports being made, and the line owed after the last
+char placenow[300];
+char placeline[340];
+bool placeowed;
+int64_t reports;
+
+void placepay() {
+  if (!placeowed) return;
+  placeowed = false;
+  errpiece(placeline, strlen(placeline), false);
+}
+
 void errwrite(const char *routine, const char *text) {
   char line[700];
   int n = snprintf(line, sizeof line, "\n<<%s() %s>>\n", routine, text);
+  placepay();
   errpiece(line, n < 0 ? 0 : n >= (int)sizeof line ? sizeof line - 1 : (size_t)n, true);
+  reports++;
+  if (Errstrict && placenow[0]) {
+    snprintf(placeline, sizeof placeline, "%s%s\n", Errmid == 0 ? msgsjis("  場所 ") : "  at ", placenow);
+    placeowed = true;
+  }
 }
 
 }  // namespace
@@ -249,7 +267,27 @@ FILE *errmore() {
   return more;
 }
 
+bool Errstrict = false;
+
+void errplace(const char *where) { snprintf(placenow, sizeof placenow, "%s", where ? where : ""); }
+
+void errplacedone() { placepay(); }
+
+int64_t errcount() { return reports; }
+
+void errreason(int err) {
+  if (!Errstrict || err == 0) return;
+  fprintf(errmore(), "  %s\n", strerror(err));
+}
+
+void errnote(const char *line) {
+  placepay();
+  errpiece(line, strlen(line), true);
+  reports++;
+}
+
 void errsettle() {
+  placepay();
   if (cyclen > 0 && at == cyclen - 1 && atlen == cycle[at].len) {
     at = 0;
     atlen = 0;

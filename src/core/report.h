@@ -27,6 +27,22 @@ FILE *errmore();
 [[gnu::cold]] void errshowf(const char *routine, const char *japanese, const char *english, ...)
     __attribute__((format(printf, 3, 4)));
 
+// In the runs that are tav's own (--script, --eval, a #! file) Errstrict is
+// set: each report is followed, after the lines that continue it, by the
+// place it was made at ("  at wc.tav:12"), and builtins add the system's
+// reason to theirs. errplace names the place of the reports from now on
+// (nullptr: none); errplacedone writes a place still owed (the form ended).
+extern bool Errstrict;
+void errplace(const char *where);
+void errplacedone();
+// every report made so far, written or counted
+int64_t errcount();
+// a report that is a line of its own, already naming its place
+void errnote(const char *line);
+// in a run of ours, a line continuing the last report with the system's
+// reason for a failure (an errno value); nothing in the original modes
+void errreason(int err);
+
 // the Shift-JIS form of a UTF-8 literal, converted once and kept; the
 // pointer stays valid until shutdown. Used for every Japanese text.
 const char *msgsjis(const char *utf8);

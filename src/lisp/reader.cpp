@@ -18,6 +18,8 @@
 FILE *curin = nullptr;
 FILE *curout = nullptr;
 int32_t Decmaxdepth = DECMAXDEPTH;
+DecSource *Decsource = nullptr;
+bool Decunclosed = false;
 
 namespace {
 
@@ -58,6 +60,7 @@ bool decline(char *buffer) {
     if (Estate == -1) Estate = -2;
     return false;
   }
+  if (Decsource && Decsource->stream == curin) Decsource->lines++;
   if (n == DECMAX && c != '\n' && !decends()) {
     // never cut into pieces that would read as other expressions
     buffer[0] = 0;
@@ -76,7 +79,10 @@ bool decmore(char **pos) {
     conmore(curin);  // at the console: the continuation prompt
     bool more = decline(contbuf);
     *pos = contbuf;
-    if (!more) return false;
+    if (!more) {
+      Decunclosed = true;
+      return false;
+    }
     decskip(pos);
     char *end;
     if (dectok(*pos, &end) != DEND) return true;
@@ -373,7 +379,7 @@ void decskip(char **pos) {
 }
 
 Value dec(char **pos, int16_t *depth) {
-  if (*depth == 0) Decrefused = false;
+  if (*depth == 0) Decrefused = Decunclosed = false;
   DecNest nest(&Declevel);
   decskip(pos);
   char *end;

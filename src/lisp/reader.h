@@ -23,6 +23,20 @@ extern int32_t Decmaxdepth;
 int decini(int32_t pairs);  // 0, or -1 when the block can't be had
 void decend();
 
+// The source file the top level reads: its name for the place of reports
+// (in the string area's code), the lines read from it so far, continuation
+// lines included, and the line the expression being evaluated began on.
+struct DecSource {
+  FILE *stream;
+  const char *name;
+  int32_t lines;
+  int32_t formline;
+};
+extern DecSource *Decsource;  // nullptr while the console is read
+// set when an expression was closed by the end of its input rather than by
+// its parenthesis; the next top-level read clears it
+extern bool Decunclosed;
+
 char *decread(char *buffer);
 Value dec(char **pos, int16_t *depth);
 Value deccdr(char **pos, int16_t *depth);

@@ -2,6 +2,8 @@
 // the arguments' letters, long options (only as --name), files and texts.
 #include "main/cmdline.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -148,6 +150,53 @@ int longoption(Cmdline *c, int argc, char **argv, int *i, bool *inscript) {
   return 0;
 }
 
+// whether a regular file begins with #! (after a byte-order mark); a
+// device or FIFO is never read here, where its bytes would be lost
+bool hashbang(const char *name) {
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  char head[5] = {0};
+  bool is = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, head, 5) >= 2;
+  close(fd);
+  const char *h = memcmp(head, "\xEF\xBB\xBF", 3) == 0 ? head + 3 : head;
+  return is && h[0] == '#' && h[1] == '!';
+}
+
+bool blank(char ch) { return ch == ' ' || ch == '\t'; }
+
+// A #! line's options come as one argument ("-C9000 --script"): before a
+// #! file it is cut at its blanks, as env -S would. The words are kept in
+// c->split, the arguments in c->argv; false only when memory is short.
+bool splitline(int *argc, char **argv, Cmdline *c) {
+  int n = *argc;
+  const char *first = n >= 3 ? argv[1] : "";
+  bool cut = first[0] == '-' && strpbrk(first, " \t") && hashbang(argv[2]);
+  int words = 0;
+  if (cut) {
+    c->split = strdup(first);
+    if (!c->split) return false;
+    for (char *p = c->split; *p;) {
+      while (blank(*p)) *p++ = 0;
+      if (!*p) break;
+      words++;
+      while (*p && !blank(*p)) p++;
+    }
+  }
+  c->argv = static_cast<const char **>(calloc(static_cast<size_t>(n + words + 1), sizeof *c->argv));
+  if (!c->argv) return false;
+  int k = 0;
+  c->argv[k++] = argv[0];
+  if (cut) {
+    char *end = c->split + strlen(first);
+    for (char *p = c->split; p < end; p++)
+      if (*p && (p == c->split || !p[-1])) c->argv[k++] = p;
+  }
+  for (int i = cut ? 2 : 1; i < n; i++) c->argv[k++] = argv[i];
+  *argc = k;
+  return true;
+}
+
 const char *localename() {
   static const char *const vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
   for (const char *v : vars) {
@@ -159,7 +208,7 @@ const char *localename() {
 
 }  // namespace
 
-int cmdparse(int argc, char **argv, Cmdline *c) {
+int cmdparse(int argc, char **rawargv, Cmdline *c) {
   memset(c, 0, sizeof *c);
   c->cells = 7000;
   c->ebytes = 20000;
@@ -167,23 +216,46 @@ int cmdparse(int argc, char **argv, Cmdline *c) {
   c->nums = 4000;
   c->pens = c->queues = c->xlts = 4;
   c->lang = -1;
-  // one block for the run: never more steps than arguments
+  if (!splitline(&argc, rawargv, c)) return refuse(c, "no memory for the arguments", "");
+  char **argv = const_cast<char **>(c->argv);
+  // one block each for the run: never more steps or script arguments than
+  // arguments
   c->steps = static_cast<CmdStep *>(calloc(static_cast<size_t>(argc) + 1, sizeof *c->steps));
-  if (!c->steps) return refuse(c, "no memory for the arguments", "");
+  c->args = static_cast<const char **>(calloc(static_cast<size_t>(argc) + 1, sizeof *c->args));
+  if (!c->steps || !c->args) return refuse(c, "no memory for the arguments", "");
+  c->nargs = 1;
   envletters(c);
-  bool inscript = false;
+  bool inscript = false, rest = false;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
-    if (a[0] == '-' && a[1] == '-') {
+    if (rest) {
+      c->args[c->nargs++] = a;
+    } else if (!strcmp(a, "--")) {
+      rest = true;
+    } else if (a[0] == '-' && a[1] == '-') {
       int r = longoption(c, argc, argv, &i, &inscript);
       if (r) return r;
     } else if (a[0] == '-') {
       if (inscript && !a[1]) step(c, STEPSTDIN, a);
       letter(a, c);
+    } else if (hashbang(a)) {
+      // a script: what follows is its own
+      step(c, STEPSCRIPT, a);
+      c->script = rest = true;
+      c->args[0] = a;
     } else {
       step(c, inscript ? STEPSCRIPT : STEPFILE, a);
     }
   }
+  // a run of ours passes over no file silently
+  for (int i = 0; i < c->nsteps; i++)
+    if (c->script && c->steps[i].kind == STEPFILE) c->steps[i].kind = STEPSCRIPT;
+  for (int i = 0; i < c->nsteps && !c->args[0]; i++)
+    if (c->steps[i].kind != STEPEVAL) {
+      c->args[0] = c->steps[i].text;
+      break;
+    }
+  if (!c->args[0]) c->args[0] = argv[0];
   // a person at the terminal would wait for a program never asked for
   if (c->implicit && !c->help && !c->version && isatty(0))
     return refuse(c, "--script needs a file, or - for standard input", "");
@@ -192,7 +264,13 @@ int cmdparse(int argc, char **argv, Cmdline *c) {
 
 void cmdfree(Cmdline *c) {
   free(c->steps);
+  free(c->args);
+  free(c->argv);
+  free(c->split);
   c->steps = nullptr;
+  c->args = nullptr;
+  c->argv = nullptr;
+  c->split = nullptr;
 }
 
 int cmdlanguage(int given) {

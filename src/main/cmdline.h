@@ -23,11 +23,17 @@ struct Cmdline {
   char editor[128];                   // -T, empty when not given
   CmdStep *steps;                     // every file, script and text, in order
   int nsteps;
+  // the script's arguments, (argv)'s strings: its own name first (the first
+  // file named, else tav's), then those after a #! file or after --
+  const char **args;
+  int nargs;
   bool script;    // --script or --eval: the run ends after the steps
   bool implicit;  // --script without a file: standard input
   bool help, version;
   int lang;         // --lang: -1 not given, 0 Japanese, 1 English
   char error[160];  // a usage error, or empty
+  char *split;         // a #! line's options cut into words (they are argv's)
+  const char **argv;   // the arguments as read, that line split
 };
 
 // Reads TAV_OPTIONS and then the arguments, so that the command line's
@@ -37,6 +43,12 @@ struct Cmdline {
 // and an argument that starts with "-" is never a file. A number too large
 // for its option is kept as INT32_MAX for the big areas and 65536 for the
 // small ones, so that its area fails rather than being made small.
+// A file whose first line starts with #! is a script: the run ends after
+// it and every argument after it is the script's, as every one after --
+// is; otherwise each file named is run in turn. The options of a #! line
+// reach tav as one argument: a first argument that starts with - and holds
+// blanks, before a #! file, is cut at the blanks. With --script or --eval,
+// or a #! file, a file that can't be opened ends the run.
 // Returns 0, or 2 with error set.
 int cmdparse(int argc, char **argv, Cmdline *c);
 // Gives the block back at the end of the run.

@@ -43,11 +43,20 @@ FILE *Evalout = nullptr;
 
 int16_t intershut();
 
+// A setting's text from outside (the command line, the environment) in the
+// string area's code: a UTF-8 terminal's text is converted as its input is.
+void outsidetext(char *out, size_t size, const char *text) {
+  size_t n = strlen(text);
+  if (conmode() == CONUTF8) n = conutf8tosjis(text, n, out, size - 1);
+  else memcpy(out, text, n = n < size - 1 ? n : size - 1);
+  out[n] = 0;
+}
+
 // the editor when -T names none: the user's own, else EDLIN
 void editordefault() {
   const char *e = getenv("VISUAL");
   if (!e || !*e) e = getenv("EDITOR");
-  snprintf(Texted, sizeof Texted, "%s", e && *e ? e : "EDLIN");
+  outsidetext(Texted, sizeof Texted, e && *e ? e : "EDLIN");
 }
 
 // an option that does not fit 16 bits, or is not positive, gets no area
@@ -170,9 +179,9 @@ void interglobals() {
 Value lsprelease(Value, Value *) { return mkval(STRING, nstmake(Tavversion)); }
 
 int interini(const Cmdline &c) {
-  if (c.manual[0]) snprintf(Manufn, sizeof Manufn, "%s", c.manual);
+  if (c.manual[0]) outsidetext(Manufn, sizeof Manufn, c.manual);
   if (c.editor[0])
-    snprintf(Texted, sizeof Texted, "%s", c.editor);
+    outsidetext(Texted, sizeof Texted, c.editor);
   else
     editordefault();
   if (nstini(c.nums, c.ebytes, c.ebytes - 512)) return areafail("ＮＳＴメモリ不足", "no space NST area");
@@ -190,6 +199,54 @@ int interini(const Cmdline &c) {
   return 0;
 }
 
+namespace {
+
+// In a run of ours, the place of the reports is the source's name and the
+// line the next form begins on; true when the top level reads such a source
+bool interwhere() {
+  DecSource *d = Decsource;
+  if (!Errstrict || !d || d->stream != curin) {
+    errplace(nullptr);
+    return false;
+  }
+  char where[300];
+  snprintf(where, sizeof where, "%s:%d", d->name, (int)d->formline);
+  errplace(where);
+  return true;
+}
+
+bool interplace() {
+  if (Decsource) Decsource->formline = Decsource->lines;
+  return interwhere();
+}
+
+// a line of its own for a mistake in a source's text: "name:line: what"
+void intermistake(int32_t line, const char *japanese, const char *english) {
+  char text[400];
+  snprintf(text, sizeof text, "%s:%d: %s\n", Decsource->name, (int)line,
+           Errmid == 0 ? msgsjis(japanese) : english);
+  errnote(text);
+}
+
+// a ) that closes nothing, at the top level, is said and passed over
+bool interstray(char **pos) {
+  decskip(pos);
+  char *end;
+  if (dectok(*pos, &end) != DCLOSE) return false;
+  *pos = end;
+  intermistake(Decsource->formline, "開いていない括弧を閉じている", "this ) closes nothing");
+  return true;
+}
+
+// an expression the end of the source closed is said, not evaluated
+void interunclosed(Value *form) {
+  celfree(form);
+  intermistake(Decsource->formline, "ここで始まった式が閉じていない",
+               "expression opened here is not closed");
+}
+
+}  // namespace
+
 void inter() {
   char buf[DECLINE];
   Estate = -1;
@@ -202,25 +259,40 @@ void inter() {
     if (curout) interprompt();
     decread(buf);
     char *pos = buf;
+    bool placed = Errstrict && interplace();
     while (*pos) {
+      if (placed) {
+        interplace();
+        if (interstray(&pos)) continue;
+      }
       int16_t depth = 0;
       Value form = dec(&pos, &depth);
       decrebase(&pos, buf);
+      if (placed && Decunclosed) {
+        interunclosed(&form);
+        continue;
+      }
       interone(&form, true);
+      errplacedone();
     }
   }
 }
 
-void interfile(FILE *f, bool logged) {
+void interfile(FILE *f, bool logged, const char *name) {
+  DecSource source{f, name, 0, 0};
   struct Restore {
     FILE *file, *in, *out;
+    DecSource *source;
     ~Restore() {
       curin = in;
       curout = out;
       fclose(file);
+      Decsource = source;
+      interwhere();  // the reports go on at the place of the form that loaded it
     }
-  } saved{f, curin, curout};
+  } saved{f, curin, curout, Decsource};
   curin = f;
+  Decsource = &source;
   if (!logged) curout = nullptr;
   inter();
   if (Estate == -2) Estate = -1;
@@ -323,10 +395,18 @@ int interstep(const CmdStep *s) {
   curout = nullptr;
   Evalin = s->kind == STEPEVAL ? f : nullptr;
   Evalout = lftslot(OUT)->stream;
+  // the name as reports give it: in the string area's code
+  char name[1024];
+  outsidetext(name, sizeof name, s->kind == STEPEVAL ? "--eval" : s->text);
+  DecSource source{f, name, 0, 0};
+  Decsource = &source;
   try {
     inter();
   } catch (Interrupt &) {  // only an ending signal or failed output raises it here
   }
+  Decsource = nullptr;
+  errplacedone();
+  errplace(nullptr);
   Evalin = nullptr;
   fflush(Evalout);
   inp->stream = keep;
@@ -354,13 +434,13 @@ void consolefiles(const Cmdline &c) {
 }
 
 // the steps of a script run, then the end without a console: the code bye
-// gave, else 0
+// gave, else 1 when any report was made (the shutdown's too), else 0
 int scriptsteps(const Cmdline &c) {
   int code = -1;
   for (int i = 0; i < c.nsteps && Estate < 0 && code < 0 && !Intend; i++) code = interstep(&c.steps[i]);
   int16_t e = intershut();
   if (code >= 0) return code;
-  return e >= 0 ? e : 0;
+  return e >= 0 ? e : errcount() > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -371,6 +451,9 @@ int intermain(const Cmdline &c) {
   interglobals();
   Estate = -1;
   endarm();
+  Sysargs = c.args;
+  Sysnargs = c.nargs;
+  Errstrict = c.script;
   if (c.script) return scriptsteps(c);
   consolefiles(c);
   return intersig(0);

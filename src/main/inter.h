@@ -17,13 +17,14 @@ void inter();
 // is the current input and the log stream is kept or set to none; both come
 // back and the file is closed however the run ends (an interrupt unwinds
 // through here). The end of the file sets the run state back to running; an
-// exit code asked for inside it stays.
-void interfile(FILE *f, bool logged);
+// exit code asked for inside it stays. name is the file's (in the string
+// area's code), the place of the reports made while it is read.
+void interfile(FILE *f, bool logged, const char *name);
 int16_t intersig(int sig);  // runs the console until the end; the exit code
 void interend();
 
 // The whole interpreter after the console is set up: start-up, the files
 // and texts of the command line in order, then the console; with --script
 // or --eval the run ends after them instead. Returns the exit code (a
-// script run's is the code bye gave, else 0).
+// script run's is the code bye gave, else 1 when a report was made, else 0).
 int intermain(const Cmdline &c);

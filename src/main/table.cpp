@@ -6,6 +6,7 @@
 #include "main/table.h"
 
 #include "builtins/builtins.h"
+#include "core/strings.h"
 #include "core/symbols.h"
 #include "devices/deviceops.h"
 #include "lisp/args.h"
@@ -248,10 +249,40 @@ constexpr bool quicknumbered() {
 }
 static_assert(quicknumbered(), "a quick form's number is its builtin's");
 
+// The builtins beyond the original ones: registered only when first called
+// (Baslate), after the original ones, in the order a program calls them.
+// Each is tried once: one the full area could not define stays undefined.
+struct LateEntry {
+  const char *name;
+  StdFunc handler;
+};
+
+constexpr LateEntry late[] = {
+    {"argv", lspargv},
+    {"getenv", lspgetenv},
+};
+bool latetried[sizeof late / sizeof late[0]];
+
+bool baslate(int32_t name) {
+  const uint8_t *text = nstptr(name);
+  if (!text) return false;
+  for (size_t i = 0; i < sizeof late / sizeof late[0]; i++)
+    if (!latetried[i] && (size_t)nstlen(name) == strlen(late[i].name) &&
+        !memcmp(text, late[i].name, strlen(late[i].name))) {
+      latetried[i] = true;
+      int32_t before = Bascount;
+      basstd(late[i].name, late[i].handler);
+      return Bascount > before && islist(hshget(name));
+    }
+  return false;
+}
+
 }  // namespace
 
 void basall() {
   Basfile = interfile;
+  Baslate = baslate;
+  for (bool &t : latetried) t = false;
   for (int n = 0; n < BASNAMES; n++) {
     basstd(registry[n].name, inert(registry[n].name) ? lspinert : registry[n].handler);
   }

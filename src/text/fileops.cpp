@@ -9,6 +9,7 @@
 // yields unk, by the call that met it or else by close.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/cells.h"
@@ -98,7 +99,9 @@ Value lspopen(Value args, Value *temps) {
   if (nstgcs(valstr(mode), fmode, FILENAMEMAX) < 0) fmode[0] = 0;
   FILE *stream = inertopen(fname, fmode) ? fopen(fname, fmode) : nullptr;
   if (!stream) {
+    int err = errno;
     errshow("lspopen", "ファイルが開けない", "file can't open");
+    errreason(err);
     return UNKNOWN;
   }
   int16_t h = lftput(stream, modeaccess(fmode));

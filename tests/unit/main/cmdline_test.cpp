@@ -20,6 +20,7 @@ using std::vector;
 struct Parsed {
   int code;
   vector<string> steps;  // kind letter and text: f file, s script, i stdin, e eval
+  vector<string> args;   // the script's arguments, its own name first
   bool script;
   int lang;
   string error;
@@ -33,6 +34,8 @@ Parsed parse(vector<string> args) {
   v.push_back(nullptr);
   Parsed p;
   p.code = cmdparse(static_cast<int>(args.size()), v.data(), &p.c);
+  if (p.code == 0)
+    for (int i = 0; i < p.c.nargs; i++) p.args.push_back(p.c.args[i]);
   p.error = p.c.error;
   p.script = p.c.script;
   p.lang = p.c.lang;
@@ -79,8 +82,8 @@ TEST_F(CmdlineSteps, ArgumentsAreSortedInOrder) {
     bool script;
   } cases[] = {
       {{"a.tav", "-C5000", "b.tav"}, {"fa.tav", "fb.tav"}, false},
-      {{"lib.tav", "--script", "x.tav", "-", "-Tvi", "y.tav"}, {"flib.tav", "sx.tav", "i-", "sy.tav"}, true},
-      {{"--eval", "(+ 1 2)", "--eval=-C9", "a.tav"}, {"e(+ 1 2)", "e-C9", "fa.tav"}, true},
+      {{"lib.tav", "--script", "x.tav", "-", "-Tvi", "y.tav"}, {"slib.tav", "sx.tav", "i-", "sy.tav"}, true},
+      {{"--eval", "(+ 1 2)", "--eval=-C9", "a.tav"}, {"e(+ 1 2)", "e-C9", "sa.tav"}, true},
       {{"--script"}, {"i-"}, true},
       {{"--script", "-C5000", "--eval", "t"}, {"i-", "et"}, true},
       {{"--lang", "en", "a.tav"}, {"fa.tav"}, false},
@@ -97,6 +100,57 @@ TEST_F(CmdlineSteps, ArgumentsAreSortedInOrder) {
   EXPECT_EQ(parse({"--lang", "EN"}).lang, 1);
   EXPECT_EQ(parse({"--lang=ja"}).lang, 0);
   EXPECT_EQ(parse({}).lang, -1);
+}
+
+// A file that begins with #! is a script whatever the mode: the run is ours
+// and every argument after it is the script's, as every one after -- is.
+// A #! line's options, given as one argument, are cut at their blanks.
+TEST_F(CmdlineSteps, ScriptArgumentsFollowAHashBangFileOrDashDash) {
+  if (isatty(0)) GTEST_SKIP() << "standard input is a terminal";
+  const char *tmp = getenv("TMPDIR");
+  string dir = string(tmp && *tmp ? tmp : "/tmp") + "/tavcmdXXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  string wc = dir + "/wc.tav", bom = dir + "/bom.tav", plain = dir + "/plain.tav";
+  auto write = [](const string &name, const char *text) {
+    FILE *f = fopen(name.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(text, f);
+    fclose(f);
+  };
+  write(wc, "#!/usr/bin/env tav\n(print (argv))\n");
+  write(bom, "\xEF\xBB\xBF#!/usr/bin/tav\n");
+  write(plain, "(print 1)\n");
+  struct {
+    vector<string> args;
+    vector<string> steps;
+    vector<string> scriptargs;
+    int32_t cells;
+  } cases[] = {
+      {{wc, "README.md", "-C5", "--eval", "x"}, {"s" + wc}, {wc, "README.md", "-C5", "--eval", "x"}, 7000},
+      {{"-C9000 --script", wc, "a"}, {"s" + wc}, {wc, "a"}, 9000},
+      {{"-C9000\t-N50", bom}, {"s" + bom}, {bom}, 9000},
+      // not before a #! file: the blanks stay, and the letter reads as one word
+      {{"-C9000 --script", plain}, {"f" + plain}, {plain}, 9000},
+      {{plain, wc, plain}, {"s" + plain, "s" + wc}, {wc, plain}, 7000},
+      {{"--script", plain, plain}, {"s" + plain, "s" + plain}, {plain}, 7000},
+      {{"--script", plain, "--", plain, "--", "-C5"}, {"s" + plain}, {plain, plain, "--", "-C5"}, 7000},
+      {{"--script", "--", "x"}, {"i-"}, {"-", "x"}, 7000},
+      {{"--eval", "(argv)", "--", "y"}, {"e(argv)"}, {"tav", "y"}, 7000},
+      {{plain, "--", "z"}, {"f" + plain}, {plain, "z"}, 7000},
+      {{}, {}, {"tav"}, 7000},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
+    Parsed p = parse(c.args);
+    ASSERT_EQ(p.code, 0) << p.error;
+    EXPECT_EQ(p.steps, c.steps);
+    EXPECT_EQ(p.args, c.scriptargs);
+    EXPECT_EQ(p.c.cells, c.cells);
+  }
+  unlink(wc.c_str());
+  unlink(bom.c_str());
+  unlink(plain.c_str());
+  rmdir(dir.c_str());
 }
 
 // what a case expects of the record: the defaults unless it says otherwise
@@ -185,7 +239,6 @@ TEST(Cmdline, UsageErrors) {
   } cases[] = {
       {{"--verbose"}, "tav: unknown option --verbose"},
       {{"--helpful"}, "tav: unknown option --helpful"},
-      {{"--"}, "tav: unknown option --"},
       {{"--version=2"}, "tav: no value is taken by --version=2"},
       {{"--script=a.tav"}, "tav: the files follow --script as arguments: --script=a.tav"},
       {{"--eval"}, "tav: a value must follow --eval"},
