@@ -273,6 +273,8 @@ void errplace(const char *where) { snprintf(placenow, sizeof placenow, "%s", whe
 
 void errplacedone() { placepay(); }
 
+void errplaced() { placeowed = false; }
+
 int64_t errcount() { return reports; }
 
 void errreason(int err) {

@@ -35,6 +35,7 @@ FILE *errmore();
 extern bool Errstrict;
 void errplace(const char *where);
 void errplacedone();
+void errplaced();  // the last report names its own place: none is added
 // every report made so far, written or counted
 int64_t errcount();
 // a report that is a line of its own, already naming its place

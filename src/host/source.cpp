@@ -31,6 +31,7 @@ struct SrcFile {
   bool start;     // the byte-order mark and the #! line are still to be seen
   bool skipping;  // inside the #! line
   long line;      // the line of the next byte taken
+  long nulline;   // the last line a NUL byte was said on
   char carry[4];  // the start of a UTF-8 character cut by the end of a part
   size_t ncarry;
   char stage[SRCPART + 4];
@@ -109,6 +110,7 @@ void report(SrcFile *f, long line, long code) {
   else
     errshowf("srcread", "%s %ld行目: U+%04lX はシフトJISにない文字; ? として読む",
              "%s line %ld: U+%04lX has no Shift-JIS form; read as ?", f->label, line, code);
+  errplaced();
 }
 
 // One character, its UTF-8 at p (k bytes), into Shift-JIS at out.
@@ -194,6 +196,17 @@ int fill(SrcFile *f) {
   }
   end = c == EOF;
   if (n == 0) return ferror(f->under) ? -1 : 0;
+  // a NUL would end the line for the reader: it is read as a blank, said
+  // once for its line (a part is never more than one line)
+  for (size_t i = 0; i < n; i++)
+    if (raw[i] == 0) {
+      raw[i] = ' ';
+      if (f->nulline != f->line)
+        errshowf("srcread", "%s %ld行目: NULバイトを空白として読む", "%s line %ld: a NUL byte read as a blank",
+                 f->label, f->line);
+      errplaced();
+      f->nulline = f->line;
+    }
   const char *p = raw;
   if (f->start) {
     f->start = false;
@@ -264,6 +277,7 @@ FILE *wrap(FILE *dos, SrcMode mode, const char *label) {
   f->start = true;
   f->skipping = false;
   f->line = 1;
+  f->nulline = 0;
   f->ncarry = 0;
   f->head = f->tail = 0;
   snprintf(f->label, sizeof f->label, "%s", label);
