@@ -8,7 +8,6 @@
 #include "core/strings.h"
 
 void (*Basfile)(FILE *f, bool logged, const char *name) = nullptr;
-bool (*Baslate)(int32_t name) = nullptr;
 
 Value basarg(Value args, int i) {
   for (; i > 0 && islist(args); i--) args = *lstcdrptr(args);

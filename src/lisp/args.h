@@ -53,12 +53,6 @@ Value basbadarg(const char *routine, const char *english);  // "引数が正し�
 // place of a report.
 extern void (*Basfile)(FILE *f, bool logged, const char *name);
 
-// The builtins beyond the original ones are registered when a program first
-// calls one by a name that has no definition, so that a program naming none
-// sees the original state. True when the name is one of them and is now
-// defined (the program's own table, installed with the builtins).
-extern bool (*Baslate)(int32_t name);
-
 // A source file's name as load and run build it: the name, ".", the
 // extension (each cut to 63 characters), "TAV" unless ext names another.
 // An extension already in the name stays.

@@ -101,10 +101,7 @@ Quick evalbuiltinquick(EvalQuick quick, Value args, Value *result) {
 
 Value evalcall(Value head, Value args, Value *local) {
   Value defs = evaldefs(valstr(head));
-  if (!islist(defs)) {
-    if (Baslate && Baslate(valstr(head))) return evalcall(head, args, local);
-    return Evalmsg(head, NIL, args, local);
-  }
+  if (!islist(defs)) return Evalmsg(head, NIL, args, local);
   Value def = *lstcarptr(defs);
   Value kind = islist(def) ? *lstcarptr(def) : UNKNOWN;
   Value data = islist(def) ? *lstcdrptr(def) : UNKNOWN;

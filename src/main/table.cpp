@@ -249,8 +249,10 @@ constexpr bool quicknumbered() {
 }
 static_assert(quicknumbered(), "a quick form's number is its builtin's");
 
-// The builtins beyond the original ones: registered only when first called
-// (Baslate), after the original ones, in the order a program calls them.
+// The builtins beyond the original ones are registered when a program first
+// calls one by a name that has no definition, after the original ones, in
+// the order a program calls them: a program naming none sees the original
+// state.
 // Each is tried once: one the full area could not define stays undefined.
 struct LateEntry {
   const char *name;
@@ -263,25 +265,33 @@ constexpr LateEntry late[] = {
 };
 bool latetried[sizeof late / sizeof late[0]];
 
-bool baslate(int32_t name) {
-  const uint8_t *text = nstptr(name);
-  if (!text) return false;
-  for (size_t i = 0; i < sizeof late / sizeof late[0]; i++)
-    if (!latetried[i] && (size_t)nstlen(name) == strlen(late[i].name) &&
-        !memcmp(text, late[i].name, strlen(late[i].name))) {
-      latetried[i] = true;
-      int32_t before = Bascount;
-      basstd(late[i].name, late[i].handler);
-      return Bascount > before && islist(hshget(name));
-    }
-  return false;
+// the message dispatch of the objects, which a call of an undefined name
+// goes to when it is none of these
+Value (*Objmsg)(Value selector, Value cls, Value args, Value *temps) = nullptr;
+
+// A call of a name with no definition: one of the late builtins is
+// registered and called, anything else is a message as before.
+Value latemsg(Value selector, Value cls, Value args, Value *temps) {
+  const uint8_t *text = cls == NIL && isname(selector) ? nstptr(valstr(selector)) : nullptr;
+  for (size_t i = 0; text && i < sizeof late / sizeof late[0]; i++) {
+    size_t n = strlen(late[i].name);
+    if (latetried[i] || (size_t)nstlen(valstr(selector)) != n || memcmp(text, late[i].name, n)) continue;
+    latetried[i] = true;
+    int32_t before = Bascount;
+    basstd(late[i].name, late[i].handler);
+    if (Bascount > before && islist(hshget(valstr(selector)))) return late[i].handler(args, temps);
+    break;
+  }
+  return Objmsg(selector, cls, args, temps);
 }
 
 }  // namespace
 
 void basall() {
   Basfile = interfile;
-  Baslate = baslate;
+  // after the objects' set-up, which installs their dispatch
+  if (Evalmsg != latemsg) Objmsg = Evalmsg;
+  Evalmsg = latemsg;
   for (bool &t : latetried) t = false;
   for (int n = 0; n < BASNAMES; n++) {
     basstd(registry[n].name, inert(registry[n].name) ? lspinert : registry[n].handler);
