@@ -20,6 +20,7 @@
 #include <ctime>
 
 #include "core/files.h"
+#include "core/filesave.h"
 #include "core/report.h"
 #include "devices/clock.h"
 #include "devices/smf.h"
@@ -157,42 +158,17 @@ void send(uint8_t d) {
 
 enum Saved { SAVED, NOTOPENED, NOTWRITTEN };
 
-bool smfout(FILE *f) {
-  bool ok = smfwrite(&mpu.rec, f) && fflush(f) == 0;
-  return fclose(f) == 0 && ok;
-}
+bool smfout(FILE *f, void *rec) { return smfwrite(static_cast<SmfRecord *>(rec), f); }
 
-// A FIFO or device is written in place, opened without waiting for a
-// reader; a file is written whole beside itself and then put in its place,
-// so a write that fails (a full disk, a file-size limit) leaves the old
+// A file is written whole beside itself and then put in its place, so a
+// write that fails (a full disk, a file-size limit) leaves the old
 // recording as it was, never one cut short.
 Saved smfsave(const char *path) {
-  struct stat st;
-  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-    int fd = fileopen(path, O_WRONLY | O_TRUNC);
-    FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!f) {
-      if (fd >= 0) close(fd);
-      return NOTOPENED;
-    }
-    return smfout(f) ? SAVED : NOTWRITTEN;
+  switch (filesave(path, O_TRUNC, smfout, &mpu.rec)) {
+    case SAVEDONE: return SAVED;
+    case SAVENOTOPENED: return NOTOPENED;
+    default: return NOTWRITTEN;
   }
-  char tmp[MPUPATH + 8];
-  snprintf(tmp, sizeof tmp, "%s.XXXXXX", path);
-  int fd = mkstemp(tmp);
-  if (fd < 0) return NOTOPENED;
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE *f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    unlink(tmp);
-    return NOTOPENED;
-  }
-  if (smfout(f) && rename(tmp, path) == 0) return SAVED;
-  unlink(tmp);
-  return NOTWRITTEN;
 }
 
 }  // namespace

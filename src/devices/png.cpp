@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/files.h"
+#include "core/filesave.h"
 
 namespace {
 
@@ -20,40 +20,22 @@ bool pngstdio(png_image *img, FILE *f, const uint8_t *pixels, const uint8_t *map
   return fflush(f) == 0 && ok;
 }
 
-// A FIFO or device is written in place, opened without waiting for a
-// reader; a file is written whole beside itself and then put in its
-// place, so a write that fails (a full disk, a file-size limit) leaves the
-// old picture, never a picture cut short.
+struct PngWrite {
+  png_image *img;
+  const uint8_t *pixels, *map;
+};
+
+bool pngwrite(FILE *f, void *data) {
+  const PngWrite *w = static_cast<const PngWrite *>(data);
+  return pngstdio(w->img, f, w->pixels, w->map);
+}
+
+// A file is written whole beside itself and then put in its place, so a
+// write that fails (a full disk, a file-size limit) leaves the old
+// picture, never a picture cut short.
 bool pngput(const char *path, png_image *img, const uint8_t *pixels, const uint8_t *map) {
-  struct stat st;
-  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-    int fd = fileopen(path, O_WRONLY);
-    FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!f) {
-      if (fd >= 0) close(fd);
-      return false;
-    }
-    bool ok = pngstdio(img, f, pixels, map);
-    return fclose(f) == 0 && ok;
-  }
-  char tmp[4096];
-  if (snprintf(tmp, sizeof tmp, "%s.XXXXXX", path) >= (int)sizeof tmp) return false;
-  int fd = mkstemp(tmp);
-  if (fd < 0) return false;
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE *f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    unlink(tmp);
-    return false;
-  }
-  bool ok = pngstdio(img, f, pixels, map);
-  if (fclose(f) != 0) ok = false;
-  if (ok && rename(tmp, path) == 0) return true;
-  unlink(tmp);
-  return false;
+  PngWrite w{img, pixels, map};
+  return filesave(path, 0, pngwrite, &w) == SAVEDONE;
 }
 
 }  // namespace
