@@ -10,7 +10,8 @@
 #
 # A header named *priv.h is its folder's own half: no other folder includes it.
 # core/cellquick.h holds the evaluator's inline steps of the cell area: only
-# core's own files and lisp/eval.cpp include it.
+# core's own files, lisp/eval.cpp and its private half lisp/evalpriv.h
+# include it.
 # Every include is written from src/ ("core/cells.h"), never "../" or bare.
 #
 # Usage: layers.sh [source tree]   (default: the tree this script is in).
@@ -55,7 +56,7 @@ while read -r file inc; do
   case $inc in
     core/cellquick.h)
       case $file in
-        src/core/*|src/lisp/eval.cpp) ;;
+        src/core/*|src/lisp/eval.cpp|src/lisp/evalpriv.h) ;;
         *) echo "$file $inc (the evaluator's inline steps: core and lisp/eval.cpp only)" ;;
       esac
       continue ;;

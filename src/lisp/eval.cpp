@@ -2,7 +2,6 @@
 // collects what it creates; the result crosses to the caller as a copy.
 #include "lisp/eval.h"
 
-#include "core/cellquick.h"
 #include "core/cells.h"
 #include "core/files.h"
 #include "core/interrupt.h"
@@ -10,6 +9,7 @@
 #include "core/strings.h"
 #include "core/symbols.h"
 #include "lisp/args.h"
+#include "lisp/evalpriv.h"
 #include "lisp/printer.h"
 
 int32_t Evaldepth = 0;
@@ -46,57 +46,6 @@ Value evaldefs(int32_t name) {
     if (q != QDECLINED) return q == QDONE ? *w : UNKNOWN;
   }
   return lstget(Keydef, hshget(name));
-}
-
-// evalvar's attempt: the value word of the binding of a name visible now
-// (QABSENT when there is none), when its slot, its val entry and its binding
-// are all reached inline, away from the window; it only reads
-[[gnu::always_inline]] inline Quick evalvarquick(int32_t name, PairWindow window, Value **word) {
-  const Value *d = hshquick(name);
-  if (!d) return QDECLINED;
-  Value *b;
-  Quick q = lstgetquick(Keyval, *d, window, &b);
-  if (q != QDONE) return q;
-  return lstlevptrquick(mknum(Lsplev), *b, window, word);
-}
-
-// A call of a builtin by its quick form, the handler's attempt. Evaluated
-// one by one, each argument would register its value among the call's
-// (empty) temporaries, a pair passed and the next taken, and the builtin's
-// return would release them: when every such pair comes right after the
-// last and is free and blank, and no name's lookup meets one of them, all
-// that leaves is the rover moved on.
-Quick evalbuiltinquick(EvalQuick quick, Value args, Value *result) {
-  Value forms[EVALQUICKARGS];
-  int n = 0;
-  for (Value a = args; a != NIL; n++) {
-    int32_t l;
-    if (n == EVALQUICKARGS || !islist(a) || !lstpairok(a, &l)) return QDECLINED;
-    forms[n] = Celarea[l];
-    a = Celarea[l + 1];
-  }
-  if (!celblankrunquick(Celrover, 2 * n)) return QDECLINED;
-  int32_t at = 2 * ((Celrover >> 1) + 2 * n);  // the last of those pairs
-  PairWindow window{Celrover + 2, (uint32_t)(at - Celrover)};
-  Value vals[EVALQUICKARGS];
-  for (int i = 0; i < n; i++) {
-    Value x = forms[i];
-    int t = valtag(x);
-    if (t == LIST || t == STRING) return QDECLINED;
-    if (t == SYMBOL) {
-      Value *w;
-      Quick q = evalvarquick(valstr(x), window, &w);
-      if (q == QDECLINED) return QDECLINED;
-      x = q == QDONE ? *w : UNKNOWN;
-    }
-    if (celowns(x)) return QDECLINED;
-    vals[i] = x;
-  }
-  Value v = quick(vals, n);
-  if (v == EMPTY) return QDECLINED;
-  Celrover = at;
-  *result = v;
-  return QDONE;
 }
 
 Value evalcall(Value head, Value args, Value *local) {
