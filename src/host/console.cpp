@@ -32,6 +32,21 @@ bool codesetutf8() {
   return cs && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "UTF8") == 0);
 }
 
+// The codeset a locale's name asks for ("ja_JP.UTF-8"), for a locale that is
+// not installed: LC_ALL, LC_CTYPE, LANG, the first that is set.
+bool nameutf8() {
+  static const char *const vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (const char *v : vars) {
+    const char *name = getenv(v);
+    if (!name || !*name) continue;
+    const char *dot = strchr(name, '.');
+    if (!dot) return false;
+    size_t n = strcspn(dot + 1, "@");
+    return (n == 5 && strncasecmp(dot + 1, "UTF-8", 5) == 0) || (n == 4 && strncasecmp(dot + 1, "UTF8", 4) == 0);
+  }
+  return false;
+}
+
 // TAV_CONSOLE: 0 sjis, 1 utf-8, 2 auto, -1 not understood
 int modeasked(const char *v) {
   static const struct {
@@ -93,14 +108,16 @@ void makestreams() {
 }  // namespace conpriv
 
 int conini() {
-  setlocale(LC_CTYPE, "");
+  bool loaded = setlocale(LC_CTYPE, "") != nullptr;
   const char *v = getenv("TAV_CONSOLE");
   int asked = modeasked(v);
   if (asked < 0) {
     fprintf(stderr, "tav: TAV_CONSOLE=%s is not understood; use utf-8, sjis or auto\n", v);
     return -1;
   }
-  bool utf8 = asked == 2 ? codesetutf8() : asked == 1;
+  // a locale that is not installed still says by its name what the
+  // terminal speaks
+  bool utf8 = asked == 2 ? (loaded ? codesetutf8() : nameutf8()) : asked == 1;
   Mode = utf8 ? CONUTF8 : CONSJIS;
   // the line editor measures and draws characters by the locale
   if (utf8 && isatty(0) && isatty(1) && !codesetutf8()) setlocale(LC_CTYPE, "C.UTF-8");
