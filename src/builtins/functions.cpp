@@ -143,6 +143,7 @@ Value lspload(Value args, Value *temps) {
   char path[136];
   basfilename(v[0], v[1], path, sizeof path);
   // a bare name not found here may be one of the library programs
+  errno = 0;
   FILE *f = datopen(path, "lib", srcopen);
   if (!f) {
     int err = errno;

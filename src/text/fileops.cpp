@@ -97,6 +97,7 @@ Value lspopen(Value args, Value *temps) {
   char fname[FILENAMEMAX], fmode[FILENAMEMAX];
   if (nstgcs(valstr(name), fname, FILENAMEMAX) < 0) fname[0] = 0;
   if (nstgcs(valstr(mode), fmode, FILENAMEMAX) < 0) fmode[0] = 0;
+  errno = 0;
   FILE *stream = inertopen(fname, fmode) ? fopen(fname, fmode) : nullptr;
   if (!stream) {
     int err = errno;

@@ -5,6 +5,9 @@
 // An XLT number is a NUMBER; one outside the table's range names no XLT
 // (it is never cut to 16 bits, which would name another slot).
 #include "xlt/xltops.h"
+
+#include <cerrno>
+
 #include "core/cells.h"
 #include "core/report.h"
 #include "core/strings.h"
@@ -96,9 +99,12 @@ Value lspxltopen(Value args, Value *temps) {
     return UNKNOWN;
   }
   int32_t second = isname(a[1]) ? valstr(a[1]) : -1;
+  errno = 0;  // a failure the system gave a reason for keeps it
   int16_t n = xltopn(valstr(a[0]), second);
   if (n < 0) {
+    int err = errno;
     errshow("lspxltopen", "ＸＬＴがオープンできない", "XLT can't open");
+    errreason(err);
     return UNKNOWN;
   }
   return mknum(n);
