@@ -10,10 +10,12 @@
 FILE *fuzznull();
 // a new stream on /dev/null that the interpreter may close itself
 FILE *fuzznullnew();
-// Makes a fresh temporary directory (once) and enters it; fuzzhome goes
-// back to the directory the fuzzer started in. A run happens in between, so
-// that whatever it may leave behind lands there (give libFuzzer absolute
-// paths for its artifacts: a crash is written from inside the run).
+// Makes a fresh temporary directory (once, under $TMPDIR or /tmp) and
+// enters it; fuzzhome goes back to the directory the fuzzer started in. A
+// run happens in between, so that whatever it may leave behind lands there
+// (give libFuzzer absolute paths for its artifacts: a crash is written from
+// inside the run). The directory is removed with all it holds when the
+// fuzzer ends, by exit or otherwise.
 void fuzzscratch();
 void fuzzhome();
 // runs fn(arg) on a worker thread whose stack is as large as the one the

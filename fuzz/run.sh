@@ -3,6 +3,10 @@
 # from its kept corpus and fresh seeds; fails when a target finds a crash,
 # a leak, a timeout or runs out of memory (the input is kept under
 # build-fuzz/artifacts/TARGET/). Seeds and the dictionary are made first.
+# TAV_FUZZ_BUILD names another build directory of the fuzzing build.
+#
+# The targets make their scratch directories in a directory of the run's
+# own (TMPDIR); a target that leaves one behind, however it ended, fails.
 #
 # The kept corpus of a target is made minimal (libFuzzer's merge of it and
 # the seeds, by edges alone: the smallest inputs that together reach every
@@ -12,7 +16,7 @@
 set -u
 secs=${1:-600}
 root=$(cd "$(dirname "$0")/.." && pwd)
-b=$root/build-fuzz
+b=${TAV_FUZZ_BUILD:-$root/build-fuzz}
 tool=$b/fuzz/tav_fuzzseed
 
 "$tool" lines "$b/seeds/lines" "$root/tests/transcripts" "$root/doc/TAV.DOC" || exit 1
@@ -29,6 +33,24 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 crashmarks='ERROR: |runtime error:|deadly signal'
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tav-fuzzrun.XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
+
+# leftover NAME: 1 (and says so) when the target's scratch directories are
+# still there; after a crash their watcher removes them a moment later
+leftover() {
+  local n
+  for _ in $(seq 40); do
+    n=$(find "$scratch" -mindepth 1 -maxdepth 1 -name 'tavfuzz.*' | wc -l)
+    [ "$n" -eq 0 ] && return 0
+    sleep 0.05
+  done
+  echo "fuzz_$1: left $n scratch directories behind"
+  find "$scratch" -mindepth 1 -maxdepth 1 -name 'tavfuzz.*' -exec rm -rf {} +
+  return 1
+}
 
 # minimise NAME SEEDS CORPUS: 0 when CORPUS holds the minimal set (the
 # seeds included), 1 when the seeds must be loaded beside it
@@ -68,6 +90,7 @@ for t in $targets; do
   mkdir -p "$corpus" "$art"
   dirs=("$corpus")
   minimise "$name" "$seeds" "$corpus" || dirs+=("$seeds")
+  leftover "$name" || status=1
   echo "fuzz_$name: $secs s"
   "$b/fuzz/fuzz_$name" -dict="$b/tav.dict" -max_total_time="$secs" -timeout=25 \
     -rss_limit_mb=2560 -max_len=4096 -print_final_stats=1 -artifact_prefix="$art/" \
@@ -82,5 +105,6 @@ for t in $targets; do
   else
     echo "fuzz_$name: ${done_line:-done}, no crash (${execs:-?} executions)"
   fi
+  leftover "$name" || status=1
 done
 exit $status

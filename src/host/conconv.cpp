@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/report.h"
 #include "core/sjis.h"
 #include "host/conpriv.h"
 
@@ -40,6 +41,46 @@ size_t convert(iconv_t (*open)(), const char *in, size_t n, char *out, size_t ou
     }
     out[o++] = *in++;
     --n;
+  }
+  return o;
+}
+
+// whether this line of input has had its character without a Shift-JIS
+// form said already
+bool Inputsaid = false;
+
+size_t inputsjis(const char *in, size_t n, char *out, size_t outsize) {
+  size_t o = 0, i = 0;
+  while (i < n && o < outsize) {
+    unsigned char b = static_cast<unsigned char>(in[i]);
+    if (b < 0x80) {
+      if (b == '\n') Inputsaid = false;
+      out[o++] = in[i++];
+      continue;
+    }
+    long code;
+    size_t k = conutf8char(in + i, n - i, &code);
+    if (k == 0 || code < 0) {  // not UTF-8: the byte as it is
+      out[o++] = in[i++];
+      continue;
+    }
+    iconv_t cd = sjisfromutf8();
+    char *ip = const_cast<char *>(in + i), *op = out + o;
+    size_t il = k, ol = outsize - o;
+    size_t r = cd == NOCONV ? static_cast<size_t>(-1) : iconv(cd, &ip, &il, &op, &ol);
+    int e = errno;
+    if (r != static_cast<size_t>(-1) && il == 0) {
+      o = static_cast<size_t>(op - out);
+    } else {
+      if (cd != NOCONV) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (cd != NOCONV && e == E2BIG) break;  // no room left
+      if (!Inputsaid)
+        errshowf("conread", "U+%04lX はシフトJISにない文字; ? として読む",
+                 "U+%04lX has no Shift-JIS form; read as ?", code);
+      Inputsaid = true;
+      out[o++] = '?';
+    }
+    i += k;
   }
   return o;
 }

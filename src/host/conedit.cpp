@@ -388,7 +388,7 @@ ssize_t stagewide(InCk *c) {
     o += utf8put(*c->wl++, u + o);
     --c->wn;
   }
-  stageset(c, conutf8tosjis(u, o, c->stage, sizeof c->stage));
+  stageset(c, inputsjis(u, o, c->stage, sizeof c->stage));
   return static_cast<ssize_t>(c->tail);
 }
 

@@ -25,6 +25,10 @@ const iconv_t NOCONV = reinterpret_cast<iconv_t>(-1);
 // outside ASCII, so a run that writes only ASCII never loads one.
 size_t convert(iconv_t (*open)(), const char *in, size_t n, char *out, size_t outsize,
                size_t *tail = nullptr);
+// What is typed or piped in, into Shift-JIS: as convert, but a character
+// with no Shift-JIS form becomes ?, said once for the line it is on; bytes
+// that are not UTF-8 go on as they are.
+size_t inputsjis(const char *in, size_t n, char *out, size_t outsize);
 // bytes that are not UTF-8 travel through the line editor as U+DC80 to U+DCFF
 constexpr wchar_t RAWBYTE = 0xdc00;
 size_t utf8one(const unsigned char *p, size_t n, wchar_t *wc);

@@ -58,7 +58,7 @@ int fillnow(InCk *c) {
   size_t n = have - keep;
   memcpy(c->carry, raw + n, keep);
   c->ncarry = keep;
-  stageset(c, conutf8tosjis(reinterpret_cast<char *>(raw), n, c->stage, sizeof c->stage));
+  stageset(c, inputsjis(reinterpret_cast<char *>(raw), n, c->stage, sizeof c->stage));
   return c->tail > 0 ? 1 : 0;
 }
 

@@ -113,7 +113,7 @@ ssize_t fillplain(InCk *c) {
     memcpy(c->carry, raw + n, keep);
     c->ncarry = keep;
     if (c->conv)  // Shift-JIS never takes more bytes than the UTF-8 it comes from
-      stageset(c, conutf8tosjis(reinterpret_cast<char *>(raw), n, c->stage, sizeof c->stage));
+      stageset(c, inputsjis(reinterpret_cast<char *>(raw), n, c->stage, sizeof c->stage));
     else {
       memcpy(c->stage, raw, n);
       stageset(c, n);
@@ -190,9 +190,20 @@ bool coninterrupted() { return Conin && Conin->intr; }
 
 int conreaderr() { return Conin ? Conin->err : 0; }
 
+// The interrupt drops what was typed ahead at a terminal, which the user
+// typed for the evaluation abandoned. A pipe's or a file's bytes already
+// read and not yet used are the lines that come next, and stay; only the
+// bytes held back for a character of the line whose read the interrupt
+// cut short (nothing staged before them) go with that line.
 void conclear() {
   if (!Coninp) return;
   clearerr(Coninp);
+  if (Conin && !isatty(Conin->fd)) {
+    if (Conin->intr && Conin->head == Conin->tail) Conin->ncarry = 0;
+    Conin->intr = false;
+    Conin->err = 0;
+    return;
+  }
   __fpurge(Coninp);
   if (Conin) inreset(Conin);
   Ednbytes = 0;

@@ -542,6 +542,304 @@ def cr_lf_on_standard_input_reads_as_a_newline():
     check(answers(out) == [b"3", b"7", b""] and err == b"", "split CR LF: %r %r" % (out, err))
 
 
+# ---- a shell command's child: ending signals, the keys, piped input ----------
+
+def processes():
+    """Every process: {pid: (parent, name, state, session)}."""
+    found = {}
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % d) as f:
+                s = f.read()
+        except OSError:
+            continue
+        rest = s[s.rindex(")") + 2:].split()
+        found[int(d)] = (int(rest[1]), s[s.index("(") + 1:s.rindex(")")], rest[0], int(rest[3]))
+    return found
+
+
+def end_session(sid):
+    """Kills what is left of a terminal's session, stopped or not."""
+    for q, (_, _, _, session) in processes().items():
+        if session == sid:
+            try:
+                os.kill(q, signal.SIGKILL)
+            except OSError:
+                pass
+
+
+def sleeps_under(pid):
+    """The sleep processes among pid's descendants."""
+    table = processes()
+    below, frontier = set(), {pid}
+    while frontier:
+        frontier = {q for q, (parent, _, _, _) in table.items() if parent in frontier} - below
+        below |= frontier
+    return [q for q in below if table[q][1] == "sleep"]
+
+
+def running(pid):
+    """True while pid has not ended (a zombie has)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            s = f.read()
+    except OSError:
+        return False
+    return s[s.rindex(")") + 2] != "Z"
+
+
+def sleep_started(pid, why):
+    end = time.time() + 10
+    while time.time() < end:
+        found = sleeps_under(pid)
+        if found:
+            return found
+        time.sleep(0.05)
+    raise Fail("%s: the command's sleep never started" % why)
+
+
+def sleeps_end(sleeps, why):
+    end = time.time() + 2
+    while any(running(q) for q in sleeps) and time.time() < end:
+        time.sleep(0.05)
+    left = [q for q in sleeps if running(q)]
+    for q in left:
+        os.kill(q, signal.SIGKILL)
+    check(not left, "%s: the command's sleep still runs after tav ended" % why)
+
+
+@case
+def an_ending_signal_goes_on_to_a_shell_command_then_ends_tav():
+    # the command's whole group gets it: a sleep the shell has become, and
+    # one a shell waits for (the shell alone ended would leave it running)
+    for command in (b"sleep 15", b"sleep 15; echo after"):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            why = "%r, signal %d" % (command, sig)
+            p = subprocess.Popen([TAV], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, env=env())
+            sleeps = []
+            try:
+                p.stdin.write(b'(shell "' + command + b'")\n(print "next")\n')
+                p.stdin.flush()
+                sleeps = sleep_started(p.pid, why)
+                p.send_signal(sig)
+                try:
+                    p.wait(timeout=3)
+                except subprocess.TimeoutExpired:
+                    raise Fail("%s: tav still runs 3 s after the signal" % why)
+                out, err = p.communicate()
+                check(p.returncode == 128 + sig, "%s: exit %d, %r" % (why, p.returncode, err))
+                sleeps_end(sleeps, why)
+                check(b"after" not in out and b"next" not in out, "%s: went on: %r" % (why, out))
+            finally:
+                if p.poll() is None:
+                    p.kill()
+                    p.communicate()
+                for q in sleeps:
+                    if running(q):
+                        os.kill(q, signal.SIGKILL)
+
+
+@case
+def an_interrupt_while_a_shell_command_runs_is_the_commands():
+    # tav itself lets SIGINT pass while the command runs, as system() does:
+    # the command goes on to its end and so does the input after it
+    p = subprocess.Popen([TAV], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, env=env())
+    try:
+        p.stdin.write(b'(shell "sleep 1")\n(+ 1 2)\n')
+        p.stdin.flush()
+        sleep_started(p.pid, "sleep 1")
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=10)
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.communicate()
+    check(p.returncode == 0 and answers(out) == [b"t", b"3", b""] and err == b"",
+          "exit %d, %r, %r" % (p.returncode, out, err))
+
+
+class Terminal:
+    """The far side of a pty: its output read as it is awaited."""
+
+    def __init__(self, fd):
+        self.fd = fd
+        self.out = b""  # read and not yet awaited
+
+    def expect(self, text, why, seconds=5):
+        end = time.time() + seconds
+        while text not in self.out and time.time() < end:
+            r, _, _ = select.select([self.fd], [], [], 0.05)
+            if r:
+                try:
+                    self.out += os.read(self.fd, 4096)
+                except OSError:  # the far side has closed
+                    break
+        check(text in self.out, "%s: no %r in %r" % (why, text, self.out[-300:]))
+        self.out = self.out[self.out.index(text) + len(text):]
+
+    def typed(self, line):
+        time.sleep(0.1)  # the line editor has the terminal first
+        os.write(self.fd, line + b"\r")
+        self.expect(line + b"\r\n", "the line %r" % line)
+
+
+@case
+def at_the_terminal_a_shell_command_has_the_keys():
+    # tav on a terminal of its own: the command reads the terminal, Ctrl-C
+    # ends the command and not tav, a Ctrl-Z that nothing above tav can act
+    # on leaves the command going on, and an ending signal goes on to the
+    # command, then tav ends with the terminal as it found it
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(TAV, [TAV], dict(env(), TERM="dumb"))
+    term = Terminal(fd)
+    expect, typed = term.expect, term.typed
+    sleeps = []
+    try:
+
+        expect(b"TAV", "the first prompt")
+        typed(b'(shell "read x; echo got:$x")')
+        time.sleep(0.3)
+        os.write(fd, b"hello\r")
+        expect(b"got:hello\r\nt\r\n", "the command reading the terminal")
+        typed(b"(+ 1 2)")
+        expect(b"3\r\n", "tav reading the terminal again")
+
+        typed(b'(shell "sleep 15; echo after")')
+        sleeps = sleep_started(pid, "Ctrl-C")
+        os.write(fd, b"\x03")
+        expect(b"t\r\n", "Ctrl-C ending the command", seconds=3)
+        sleeps_end(sleeps, "Ctrl-C")
+        typed(b"(+ 2 3)")
+        expect(b"5\r\n", "tav after Ctrl-C")
+        check(b"signal!" not in term.out and b"after" not in term.out, "Ctrl-C: %r" % term.out)
+
+        typed(b'(shell "sleep 1; echo woke")')
+        sleep_started(pid, "Ctrl-Z")
+        os.write(fd, b"\x1a")
+        expect(b"woke\r\nt\r\n", "the command after Ctrl-Z")
+
+        typed(b'(shell "sleep 15")')
+        sleeps = sleep_started(pid, "SIGTERM")
+        os.kill(pid, signal.SIGTERM)
+        end = time.time() + 3
+        done, status = 0, 0
+        while not done and time.time() < end:
+            try:
+                if select.select([fd], [], [], 0.05)[0]:
+                    os.read(fd, 4096)  # so that tav never waits to write
+            except OSError:  # the far side has closed
+                time.sleep(0.05)
+            done, status = os.waitpid(pid, os.WNOHANG)
+        check(done, "SIGTERM: tav still runs 3 s after it")
+        pid = 0
+        check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 128 + signal.SIGTERM,
+              "SIGTERM: status %r" % status)
+        sleeps_end(sleeps, "SIGTERM")
+        modes = termios.ICANON | termios.ECHO
+        check(termios.tcgetattr(fd)[3] & modes == modes, "the terminal left without ICANON/ECHO")
+    finally:
+        if pid:
+            end_session(pid)
+            os.waitpid(pid, 0)
+        for q in sleeps:
+            if running(q):
+                os.kill(q, signal.SIGKILL)
+        os.close(fd)
+
+
+@case
+def under_a_job_control_shell_ctrl_z_stops_tav_with_its_command():
+    # bash on a terminal starts tav as a job; Ctrl-Z during a command stops
+    # the job (bash says so), fg lets the command and then tav go on
+    bash = shutil.which("bash")
+    check(bash is not None, "bash is needed for this test")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(bash, ["bash", "--norc", "--noprofile", "-i"],
+                  dict(env(), TERM="dumb", PS1="$ ", PROMPT_COMMAND=""))
+    term = Terminal(fd)
+    expect, typed = term.expect, term.typed
+    try:
+
+        expect(b"$ ", "bash's prompt")
+        typed(TAV.encode())
+        expect(b"TAV", "tav's prompt")
+        typed(b'(shell "sleep 2; echo woke")')
+        time.sleep(0.5)
+        os.write(fd, b"\x1a")
+        expect(b"Stopped", "the job stopping")
+        expect(b"$ ", "bash's prompt after the stop")
+        time.sleep(2.5)  # the command's sleep would have ended by now
+        more = b""
+        while select.select([fd], [], [], 0.1)[0]:
+            more += os.read(fd, 4096)
+        check(b"woke" not in more, "the command went on while the job was stopped: %r" % more)
+        typed(b"fg")
+        expect(b"woke\r\nt\r\n", "the command after fg")
+        typed(b"(+ 3 4)")
+        expect(b"7\r\n", "tav after fg")
+        typed(b"(bye 5)")
+        typed(b"echo code=$?")
+        expect(b"code=5", "tav's exit code")
+    finally:
+        end_session(pid)  # bash, and tav with its command should they be stuck
+        os.waitpid(pid, 0)
+        os.close(fd)
+
+
+@case
+def an_interrupt_keeps_the_piped_lines_that_follow():
+    # what tav had read ahead of the interrupted line is the input still to
+    # come, from a pipe as from a file; only a terminal's typing is dropped.
+    # A character cut between two writes is whole again when its end comes.
+    lines = b"(loop)\n(+ 1 2)\n(* 2 3)\n"
+    cases = [(code, kind, lines, b"", [b"", b"3", b"6", b""])
+             for code in ("utf-8", "sjis") for kind in ("pipe", "file")]
+    cases.append(("utf-8", "pipe", b"(loop)\n'\xe3\x81", b"\x82\n(* 2 3)\n",
+                  [b"", b"\xe3\x81\x82", b"6", b""]))
+    for code, kind, first, rest, want in cases:
+        why = "%s from a %s, %r then %r" % (code, kind, first, rest)
+        with open("lines.tav", "wb") as f:
+            f.write(first)
+        feed = open("lines.tav", "rb") if kind == "file" else subprocess.PIPE
+        p = subprocess.Popen([TAV], stdin=feed, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=env(TAV_CONSOLE=code))
+        try:
+            if kind == "pipe":
+                p.stdin.write(first)
+                p.stdin.flush()
+            seen = b""
+            end = time.time() + 10
+            while seen.count(PROMPT) < 1 and time.time() < end:
+                if select.select([p.stdout], [], [], 0.1)[0]:
+                    seen += os.read(p.stdout.fileno(), 65536)
+            time.sleep(0.5)  # (loop) runs
+            check(p.poll() is None, "%s: ended before the interrupt" % why)
+            p.send_signal(signal.SIGINT)
+            time.sleep(0.3)
+            if kind == "pipe":
+                p.stdin.write(rest)
+                p.stdin.close()
+            out = p.stdout.read()
+            err = p.stderr.read()
+            p.wait(timeout=10)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            if kind == "file":
+                feed.close()
+            p.stdout.close()
+            p.stderr.close()
+        check(p.returncode == 0 and answers(seen + out) == want,
+              "%s: exit %d, %r" % (why, p.returncode, seen + out))
+        check(err.count(b"signal!") == 1, "%s: stderr %r" % (why, err))
+
 def main():
     base = tempfile.mkdtemp(prefix="tav-process-")
     here = os.getcwd()

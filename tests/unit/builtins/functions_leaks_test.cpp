@@ -13,6 +13,7 @@
 
 #include "lisp.h"
 #include "main/inter.h"
+#include "scratch.h"
 
 namespace {
 
@@ -21,24 +22,27 @@ using tavlisp::printed;
 
 class FunctionsTest : public LispTest {
  public:
-  std::string dir;
+  std::string dir, here;
 
+  // The files are named from within the test's directory (as ./name, which
+  // is never looked for among the library's programs): a name to load is
+  // 135 bytes at most, and the directory's path is as long as $TMPDIR
+  // makes it.
   void SetUp() override {
     LispTest::SetUp();
-    char tmpl[] = "/tmp/tav-fn-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    ASSERT_TRUE(tavtest::enterscratch("tav-fn-", &dir, &here));
   }
 
   void TearDown() override {
+    if (!here.empty() && chdir(here.c_str()) != 0) ADD_FAILURE() << "can't go back to " << here;
     std::string cmd = "rm -rf '" + dir + "'";
     EXPECT_EQ(system(cmd.c_str()), 0);
     LispTest::TearDown();
   }
 
-  // a file in the test's directory; yields its path without the extension
+  // a file in the test's directory; yields its name without the extension
   std::string file(const char *name, const std::string &text) {
-    std::string path = dir + "/" + name;
+    std::string path = std::string("./") + name;
     FILE *f = fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f) {
@@ -184,7 +188,7 @@ TEST_F(FunctionsTest, LoadKeepsNothingAndPutsTheStreamsBack) {
   EXPECT_EQ(curin, in);
   EXPECT_EQ(curout, out);
   EXPECT_EQ(run("(list l r s)"), "((a \"b\" (c . d)) \"0.3333333333\" \"text\")");
-  churn("(load \"" + dir + "/missing\")", 1000, "unk");
+  churn("(load \"./missing\")", 1000, "unk");
   churn("(load '(a b))", 1000, "unk");
   churn("(load)", 1000, "unk");
   EXPECT_NE(errors().find("<<lspload() can't open the file>>"), std::string::npos);

@@ -11,6 +11,7 @@
 #include "devices/pen.h"
 #include "lisp.h"
 #include "xlt/xlt.h"
+#include "scratch.h"
 
 namespace {
 
@@ -19,16 +20,16 @@ using tavlisp::LispTest;
 
 // a fresh directory holding the files the forms name, removed afterwards
 struct Dir {
-  char path[64] = "/tmp/tavsubXXXXXX";
+  std::string path = tavtest::tempdir("tavsub");
   std::string made[8];
   int count = 0;
-  Dir() { EXPECT_NE(mkdtemp(path), nullptr); }
+  Dir() { EXPECT_FALSE(path.empty()); }
   ~Dir() {
     for (int i = 0; i < count; i++) unlink(made[i].c_str());
-    rmdir(path);
+    rmdir(path.c_str());
   }
   void file(const char *name, const char *text) {
-    std::string p = std::string(path) + "/" + name;
+    std::string p = path + "/" + name;
     FILE *f = fopen(p.c_str(), "w");
     ASSERT_NE(f, nullptr);
     fputs(text, f);
@@ -56,9 +57,14 @@ TEST_F(LispTest, RunBeginAndEndGiveBackWhatTheyTake) {
   d.file("args.TAV", "(begin all)\n(end all)\n");
   d.file("quiet.TAV", "(setq q (list \"x\" #cfi))\n");
   d.file("err.TAV", "(begin (a))\n(car)\n(run)\n(end (list \"e\" \"f\"))\n");
+  // the programs are named from within the directory, whose path is as
+  // long as $TMPDIR makes it: a name to run is 135 bytes at most
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(d.path.c_str()), 0);
   for (const LeakCase &c : RunCases) {
     char line[256];
-    snprintf(line, sizeof line, c.text, d.path);
+    snprintf(line, sizeof line, c.text, ".");
     SCOPED_TRACE(line);
     EXPECT_EQ(run(line), c.result);
     int16_t pairs = celfrees(), nums = nstfrees();
@@ -68,6 +74,7 @@ TEST_F(LispTest, RunBeginAndEndGiveBackWhatTheyTake) {
     EXPECT_EQ(nstfrees(), nums);
     EXPECT_EQ(Lsplev, 0);
   }
+  EXPECT_EQ(chdir(here), 0);
   EXPECT_NE(errors().find("can't open the file"), std::string::npos);
 }
 
@@ -75,7 +82,7 @@ TEST_F(LispTest, ManGivesBackWhatItTakes) {
   Dir d;
   d.file("m.doc", ".car\ntake the car\n;\nsecond page\n.cadr\nthe cadr\n.cdr\nthe cdr\n");
   char setup[128];
-  snprintf(setup, sizeof setup, "(man 'zz nil nil nil \"%s/m.doc\")", d.path);
+  snprintf(setup, sizeof setup, "(man 'zz nil nil nil \"%s/m.doc\")", d.path.c_str());
   EXPECT_EQ(run(setup), "nil");
   const LeakCase cases[] = {
       {"(man 'car)", "t"},
@@ -111,11 +118,11 @@ TEST(Manual, EveryExamplePrintsItsValue) {
   std::string driver = drv ? drv : "";
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   // the file examples write into the current directory: a fresh one
-  char dir[] = "/tmp/tavmanXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string dir = tavtest::tempdir("tavman");
+  ASSERT_FALSE(dir.empty());
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
-  ASSERT_EQ(chdir(dir), 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
   // the XLT slots, pens and MIDI queues of a default start-up, too
   struct Topic : LispTest {
     void TestBody() override {}

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "lisp.h"
+#include "scratch.h"
 
 namespace {
 
@@ -47,21 +50,24 @@ TEST_F(SystemTest, EveryKindOfFormGivesBackWhatItTakes) {
 }
 
 TEST_F(SystemTest, CommandsAndAutoloadGiveBackWhatTheyTake) {
-  char dir[] = "/tmp/tav-system-XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  std::string prog = std::string(dir) + "/prog", script = std::string(dir) + "/ed.sh";
-  FILE *f = fopen(script.c_str(), "w");
+  // ed keeps a program name of 31 bytes at most: the names are the scratch
+  // directory's own, whatever the length of its path
+  std::string dir = tavtest::tempdir("tav-system-");
+  ASSERT_FALSE(dir.empty());
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  FILE *f = fopen("ed.sh", "w");
   ASSERT_TRUE(f);
   fputs("printf '%s\\n' '(setq y (list 1 \"a\"))' > \"$1\"\n", f);
   fclose(f);
-  std::string line = "(ed \"" + prog + "\" 'tav \"sh " + script + "\" 1)";
-  repeat(line.c_str(), "t", 50);
+  repeat("(ed \"prog\" 'tav \"sh ed.sh\" 1)", "t", 50);
   EXPECT_EQ(run("y"), "(1 \"a\")");
-  std::string gone = "(ed \"" + std::string(dir) + "/none\" 'tav \"true\" 1)";
-  repeat(gone.c_str(), "unk", 50);
+  repeat("(ed \"none\" 'tav \"true\" 1)", "unk", 50);
   EXPECT_NE(errors().find("<<lsped() cannt open file>>"), std::string::npos);
   repeat("(shell \"true\" 'x \"y\")", "t", 50);
-  std::string cleanup = std::string("rm -rf ") + dir;
+  EXPECT_EQ(chdir(here), 0);
+  std::string cleanup = "rm -rf " + dir;
   EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "scratch.h"
 
 namespace {
 
@@ -25,12 +26,10 @@ class RecordFile : public tavtest::Storage {
   }
   // a temporary file opened "w+b", holding the given bytes
   FILE *file(const string &bytes) {
-    char path[] = "/tmp/tav-records-XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    FILE *f = fopen(path, "w+b");
-    close(fd);
-    unlink(path);
+    string path = tavtest::tempfile("tav-records-");
+    EXPECT_FALSE(path.empty());
+    FILE *f = fopen(path.c_str(), "w+b");
+    unlink(path.c_str());
     EXPECT_NE(f, nullptr);
     fwrite(bytes.data(), 1, bytes.size(), f);
     fflush(f);

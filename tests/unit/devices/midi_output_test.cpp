@@ -15,6 +15,7 @@
 
 #include "devices/midi.h"
 #include "lisp.h"
+#include "scratch.h"
 
 namespace {
 
@@ -97,9 +98,8 @@ class MidiOutput : public LispTest {
   std::string dir;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/tavmidiXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = tavtest::tempdir("tavmidi");
+    ASSERT_FALSE(dir.empty());
     unsetenv("TAV_MIDI");
     unsetenv("TAV_MIDI_FILE");
     LispTest::SetUp();

@@ -14,6 +14,7 @@
 #include "devices/font.h"
 #include "devices/png.h"
 #include "devices/screen.h"
+#include "scratch.h"
 
 namespace {
 
@@ -448,12 +449,7 @@ TEST_F(Screen, DoubleByteCharactersAdvanceOneCell) {
 
 struct TempFile {
   std::string path;
-  TempFile() {
-    char name[] = "/tmp/tav-png-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path = name;
-  }
+  TempFile() : path(tavtest::tempfile("tav-png-")) {}
   ~TempFile() { unlink(path.c_str()); }
 };
 

@@ -15,6 +15,7 @@
 #include "devices/sdl.h"
 #include "devices/speaker.h"
 #include "lisp.h"
+#include "scratch.h"
 
 namespace {
 
@@ -77,9 +78,8 @@ class Speaker : public tavlisp::LispTest {
   std::string dir, file;
   void SetUp() override {
     tavlisp::LispTest::SetUp();
-    char tmpl[] = "/tmp/tavbeepXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = tavtest::tempdir("tavbeep");
+    ASSERT_FALSE(dir.empty());
     file = dir + "/audio.raw";
     spkend();
     Beeplen = Startlen;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "scratch.h"
+
 namespace {
 
 struct Pty {
@@ -83,11 +85,11 @@ struct Pty {
 };
 
 TEST(ConsoleLongLine, ATypedLineOf10KiBIsReadWhole) {
-  char dir[] = "/tmp/tav-longline-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string dir = tavtest::tempdir("tav-longline-");
+  ASSERT_FALSE(dir.empty());
   {
     Pty t;
-    ASSERT_TRUE(t.start(dir));
+    ASSERT_TRUE(t.start(dir.c_str()));
     ASSERT_TRUE(t.expect("TAV", 30));
     ASSERT_TRUE(t.editing(30));
     // 600 forms of 17 bytes: cut anywhere, the count would come out short

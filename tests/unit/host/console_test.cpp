@@ -25,6 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "scratch.h"
+
 namespace {
 
 using std::string;
@@ -442,6 +444,16 @@ class ConsoleInit : public ::testing::Test {
   }
 };
 
+// a pseudo-terminal, both ends open, neither the controlling terminal
+void newpty(int *master, int *slave) {
+  *master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(*master, 0);
+  ASSERT_EQ(grantpt(*master), 0);
+  ASSERT_EQ(unlockpt(*master), 0);
+  *slave = open(ptsname(*master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(*slave, 0);
+}
+
 TEST_F(ConsoleInit, ModeNames) {
   struct Case {
     const char *value;
@@ -518,16 +530,48 @@ TEST_F(ConsoleInit, InterruptThenClear) {
   EXPECT_STREQ(buf, "(+ 1 2)\n");
 }
 
-TEST_F(ConsoleInit, ClearDropsTheHalfReadLine) {
-  ASSERT_EQ(init("utf-8"), 0);
-  in.put("abcdefgh\n");
-  char buf[64];
-  ASSERT_NE(fgets(buf, 4, Coninp), nullptr);
-  EXPECT_STREQ(buf, "abc");
-  conclear();
-  in.put("next\n");
-  ASSERT_NE(fgets(buf, sizeof buf, Coninp), nullptr);
-  EXPECT_STREQ(buf, "next\n");
+// The clear after an interrupt drops the rest of a line a terminal gave,
+// typed for the evaluation abandoned; what a pipe gave is the input that
+// follows, and is read next. Each case ends its input after "next".
+TEST_F(ConsoleInit, ClearDropsTheHalfReadLineOfATerminalOnly) {
+  struct Case {
+    const char *what;
+    bool terminal;
+    std::vector<string> after;
+  } cases[] = {{"terminal", true, {"next\n"}}, {"pipe", false, {"defgh\n", "next\n"}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int master = -1, slave = -1, feed = in.w;
+    if (c.terminal) {
+      ASSERT_NO_FATAL_FAILURE(newpty(&master, &slave));
+      ASSERT_EQ(dup2(slave, 0), 0);
+      feed = master;
+    }
+    ASSERT_EQ(init("utf-8"), 0);
+    ASSERT_FALSE(conedit());
+    conclear();  // the end of the case before
+    auto put = [feed](const string &s) {
+      ASSERT_EQ(write(feed, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+    };
+    put("abcdefgh\n");
+    char buf[64];
+    ASSERT_NE(fgets(buf, 4, Coninp), nullptr);
+    EXPECT_STREQ(buf, "abc");
+    conclear();
+    put("next\n");
+    if (c.terminal)
+      put("\x04");  // the terminal's end of input
+    else
+      in.closew();
+    std::vector<string> got;
+    while (fgets(buf, sizeof buf, Coninp)) got.push_back(buf);
+    EXPECT_EQ(got, c.after);
+    if (c.terminal) {
+      ASSERT_EQ(dup2(in.r, 0), 0);
+      close(slave);
+      close(master);
+    }
+  }
 }
 
 TEST_F(ConsoleInit, EndOfInputAndClear) {
@@ -569,10 +613,7 @@ TEST_F(ConsoleInit, EndWritesThePendingLeadByte) {
 struct TempDir {
   string path;
   std::vector<string> made;
-  TempDir() {
-    char tmpl[] = "/tmp/contestXXXXXX";
-    if (mkdtemp(tmpl)) path = tmpl;
-  }
+  TempDir() : path(tavtest::tempdir("contest")) {}
   ~TempDir() {
     for (const string &f : made) unlink(f.c_str());
     rmdir(path.c_str());
@@ -792,12 +833,7 @@ class ConsoleEdit : public ::testing::Test {
   bool ready = false;
 
   void SetUp() override {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    ASSERT_NO_FATAL_FAILURE(newpty(&master, &slave));
     winsize ws = {24, 80, 0, 0};
     ioctl(master, TIOCSWINSZ, &ws);
     ASSERT_FALSE(home.path.empty());

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch.h"
+
 namespace {
 
 std::vector<std::string> places(const char *name, const char *srcdir) {
@@ -58,11 +60,11 @@ TEST(DataDir, ABareNameGoesFromHereToTheInstalledCopiesToTheSourceTree) {
 }
 
 TEST(DataDir, TheCurrentDirectoryComesFirst) {
-  char dir[] = "/tmp/tavdataXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string dir = tavtest::tempdir("tavdata");
+  ASSERT_FALSE(dir.empty());
   char here[PATH_MAX];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
-  ASSERT_EQ(chdir(dir), 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
   // none here: the source tree's library, whose first line names it
   EXPECT_EQ(firstline(datopen("stdlib.TAV", "lib")).rfind("; stdlib.tav", 0), 0u);
   FILE *mine = fopen("STDLIB.TAV", "w");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/history.h"
+#include "scratch.h"
 
 namespace {
 
@@ -27,9 +28,8 @@ class History : public ::testing::Test {
   string dir, path;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/histtestXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = tavtest::tempdir("histtest");
+    ASSERT_FALSE(dir.empty());
     path = dir + "/.tav_history";
     hisreset();
   }

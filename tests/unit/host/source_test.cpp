@@ -13,6 +13,7 @@
 #include "core/report.h"
 #include "lisp/eval.h"
 #include "lisp/reader.h"
+#include "scratch.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ using std::string;
 
 // A scratch directory of its own, removed with what it holds.
 struct Scratch {
-  string dir;
-  Scratch() {
-    char t[] = "/tmp/tav-source-XXXXXX";
-    if (mkdtemp(t)) dir = t;
-  }
+  string dir = tavtest::tempdir("tav-source-");
   ~Scratch() {
     if (!dir.empty()) (void)!system(("rm -rf '" + dir + "'").c_str());
   }
@@ -88,6 +85,31 @@ string through(const Scratch &s, const string &bytes, SrcMode mode = SRCAUTO) {
 
 const string NIHON_UTF8 = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本
 const string NIHON_SJIS = "\x93\xFA\x96\x7B";
+
+// A test's scratch directory is made under $TMPDIR when it is set, and
+// goes again, with what it held, when the test is done with it.
+TEST(SourceScratch, MadeUnderTmpdirAndRemoved) {
+  const char *was = getenv("TMPDIR");
+  const string keep = was ? was : "";
+  const string base = tavtest::tempdir("tav-tmpdir-");
+  ASSERT_FALSE(base.empty());
+  setenv("TMPDIR", base.c_str(), 1);
+  string made;
+  {
+    Scratch s;
+    made = s.dir;
+    s.put("held", "bytes");
+  }
+  if (was)
+    setenv("TMPDIR", keep.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(made.rfind(base + "/tav-source-", 0), 0u) << made;
+  EXPECT_EQ(rmdir(base.c_str()), 0) << "something stayed in " << base;
+  // what a failure left behind
+  if (!made.empty() && made.rfind(base, 0) != 0) (void)!system(("rm -rf '" + made + "'").c_str());
+  (void)!system(("rm -rf '" + base + "'").c_str());
+}
 
 TEST(SourceUtf8, TheTestOfAuto) {
   struct {

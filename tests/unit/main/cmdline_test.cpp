@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "scratch.h"
+
 namespace {
 
 using std::string;
@@ -107,9 +109,8 @@ TEST_F(CmdlineSteps, ArgumentsAreSortedInOrder) {
 // A #! line's options, given as one argument, are cut at their blanks.
 TEST_F(CmdlineSteps, ScriptArgumentsFollowAHashBangFileOrDashDash) {
   if (isatty(0)) GTEST_SKIP() << "standard input is a terminal";
-  const char *tmp = getenv("TMPDIR");
-  string dir = string(tmp && *tmp ? tmp : "/tmp") + "/tavcmdXXXXXX";
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  string dir = tavtest::tempdir("tavcmd");
+  ASSERT_FALSE(dir.empty());
   string wc = dir + "/wc.tav", bom = dir + "/bom.tav", plain = dir + "/plain.tav";
   auto write = [](const string &name, const char *text) {
     FILE *f = fopen(name.c_str(), "w");

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch.h"
+
 namespace {
 
 const std::string PROMPT = "\n\x1b[7mTAV\x1b[0m ";
@@ -185,9 +187,8 @@ const std::vector<Case> CASES = {
 TEST(FaultFullDisk, WritesPastTheFileSizeLimit) {
   for (const Case &c : CASES) {
     SCOPED_TRACE(c.name);
-    char tmpl[] = "/tmp/tav-fulldisk-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
+    std::string dir = tavtest::tempdir("tav-fulldisk-");
+    ASSERT_FALSE(dir.empty());
     if (c.existing) std::ofstream(dir + "/out.bin", std::ios::binary) << c.existing;
     // English reports; a last form shows the program still answers
     std::string input = "(chesta 'Errmid 1)\n";

@@ -17,6 +17,8 @@
 #include <random>
 #include <string>
 
+#include "scratch.h"
+
 namespace {
 
 class Terminal {
@@ -110,9 +112,8 @@ int depth(Terminal &t) {
 std::string tail(const std::string &s) { return s.substr(s.size() > 600 ? s.size() - 600 : 0); }
 
 TEST(FaultInterrupt, StormDuringEvaluationLoadRunAndDeviceWaits) {
-  char tmpl[] = "/tmp/tavstorm.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  const std::string dir = tavtest::tempdir("tavstorm.");
+  ASSERT_FALSE(dir.empty());
   std::ofstream(dir + "/spin.TAV") << "(setq spun 0)\n(loop (setq spun (+ spun 1)))\n";
   std::ofstream(dir + "/deep.TAV") << "(begin (n))\n(h n)\n(end n)\n";
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lisp.h"
+#include "scratch.h"
 
 namespace {
 
@@ -56,19 +57,20 @@ class TextLeaks : public LispTest {
     run("(setq s \"abcabc\")");
     run("(setq r (/ 1 4))");
     run("(setq x '(a \"s\" (1 \"0.25\")))");
-    char tmpl[] = "/tmp/tav-text-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    run(("(setq fn \"" + dir + "/f.txt\")").c_str());
+    // the file is named from within the directory: file names are 63
+    // bytes at most, and the directory's path is as long as $TMPDIR makes it
+    ASSERT_TRUE(tavtest::enterscratch("tav-text-", &dir, &here));
+    run("(setq fn \"./f.txt\")");
   }
 
   void TearDown() override {
     LispTest::TearDown();
+    if (!here.empty() && chdir(here.c_str()) != 0) ADD_FAILURE() << "can't go back to " << here;
     unlink((dir + "/f.txt").c_str());
     rmdir(dir.c_str());
   }
 
-  std::string dir;
+  std::string dir, here;
 
   void thousands(const Case *cases, size_t n) {
     for (size_t i = 0; i < n; i++) repeat(cases[i].text, cases[i].result, 2000);

@@ -11,6 +11,7 @@
 
 #include "lisp.h"
 #include "xlt/xlt.h"
+#include "scratch.h"
 
 namespace tavxlt {
 
@@ -69,13 +70,7 @@ class XltTest : public tavlisp::LispTest {
   void SetUp() override {
     LispTest::SetUp();
     ASSERT_EQ(xltini(4), 0);
-    char tmpl[] = "/tmp/tav-xlt-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    char buf[4096];
-    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-    home = buf;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_TRUE(tavtest::enterscratch("tav-xlt-", &dir, &home));
   }
 
   void TearDown() override {
