@@ -840,6 +840,28 @@ def an_interrupt_keeps_the_piped_lines_that_follow():
               "%s: exit %d, %r" % (why, p.returncode, seen + out))
         check(err.count(b"signal!") == 1, "%s: stderr %r" % (why, err))
 
+# ---- the longest line, with its CR ----------------------------------------------
+
+@case
+def the_line_limit_counts_alike_at_the_console_and_in_files():
+    # the CR of a CR LF is no part of the line anywhere: 65536 bytes are
+    # read whole before it, one more is too long, whichever way they come
+    for size, whole in ((65536, True), (65537, False)):
+        body = b"a" * (size - 11)
+        line = b'(setq a "' + body + b'")'
+        assert len(line) == size
+        text = line + b"\r\n(print (strlen a))\r\n"
+        with open("long.tav", "wb") as f:
+            f.write(text)
+        for how, args, stdin in (("console", ("-E400000",), text),
+                                 ("file", ("-E400000", "--script", "long.tav"), b"")):
+            code, out, err = run(stdin, args=args)
+            said = b"line too long" in err
+            check(said != whole, "%s, %d bytes: stderr %r" % (how, size, err[:200]))
+            if whole:
+                check(b"%d" % (size - 11) in out, "%s, %d bytes: out %r" % (how, size, out[-100:]))
+
+
 def main():
     base = tempfile.mkdtemp(prefix="tav-process-")
     here = os.getcwd()
