@@ -268,6 +268,7 @@ def main():
     ap.add_argument("binaries", nargs="+")
     ap.add_argument("-j", "--jobs", type=int, default=5)
     ap.add_argument("--count", type=int, default=FULL_COUNT)
+    ap.add_argument("--show", type=int, default=10, help="differing programs shown in full")
     ap.add_argument("--list-excluded", action="store_true")
     a = ap.parse_args()
     a.binaries = [os.path.abspath(b) for b in a.binaries]
@@ -280,7 +281,7 @@ def main():
                 print(f"left out: {name}: {why}")
         ref = run_all(ref_bin, progs, a.jobs, "reference")
         cur = run_all(cur_bin, progs, a.jobs, "current")
-        return report(progs, ref, cur, skipped, ref_bin, cur_bin)
+        return report(progs, ref, cur, skipped, ref_bin, cur_bin, a.show)
     if a.mode == "record":
         ref_bin, store = a.binaries
         progs, _ = stored_programs()
