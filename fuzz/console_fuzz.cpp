@@ -4,7 +4,9 @@
 //
 // The first byte chooses the piece sizes. Properties checked: a conversion
 // never writes past its buffer; Shift-JIS written in pieces comes out as
-// the whole text converted at once, and UTF-8 read in pieces likewise; a
+// the whole text converted at once, and UTF-8 read in pieces as the whole
+// text taken by the console's rule for input (a character without a
+// Shift-JIS form read as ?); a
 // DOS text file reads as its bytes up to the first 0x1A with each CR LF
 // turned into LF.
 #include <fcntl.h>
@@ -84,6 +86,26 @@ std::string crlfread(const std::string &text) {
   return out;
 }
 
+// the console's rule for input, character by character: ASCII and bytes
+// that are not UTF-8 as they are, a character Shift-JIS has converted, and
+// one it has no form for (which the plain conversion copies) as ?
+std::string inputrule(const std::string &utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    long code;
+    size_t k = (unsigned char)utf8[i] < 0x80 ? 1 : conutf8char(utf8.data() + i, utf8.size() - i, &code);
+    if ((unsigned char)utf8[i] < 0x80 || k == 0 || code < 0) {
+      out.push_back(utf8[i++]);
+      continue;
+    }
+    std::string one = utf8.substr(i, k);
+    std::string sj = whole(conutf8tosjis, one);
+    out += sj == one ? std::string("?") : sj;
+    i += k;
+  }
+  return out;
+}
+
 // UTF-8 read from a converting stream that receives it piece by piece: a
 // packet socket hands each piece to one read
 void readpieces(const std::string &utf8, uint8_t choice) {
@@ -103,7 +125,7 @@ void readpieces(const std::string &utf8, uint8_t choice) {
   while ((c = getc(in)) != EOF) got.push_back((char)c);
   fclose(in);
   close(fds[0]);
-  require(got == crlfread(whole(conutf8tosjis, utf8)), "UTF-8 read in pieces converts otherwise");
+  require(got == crlfread(inputrule(utf8)), "UTF-8 read in pieces converts otherwise");
 }
 
 // the DOS text rules, one byte after another
