@@ -272,7 +272,10 @@ Value (*Objmsg)(Value selector, Value cls, Value args, Value *temps) = nullptr;
 // A call of a name with no definition: one of the late builtins is
 // registered and called, anything else is a message as before.
 Value latemsg(Value selector, Value cls, Value args, Value *temps) {
-  const uint8_t *text = cls == NIL && isname(selector) ? nstptr(valstr(selector)) : nullptr;
+  // a name whose string number is not in use (the overflow number) is
+  // none of them: it is not read, so nothing is reported here
+  bool named = cls == NIL && isname(selector) && nstused(valstr(selector));
+  const uint8_t *text = named ? nstptr(valstr(selector)) : nullptr;
   for (size_t i = 0; text && i < sizeof late / sizeof late[0]; i++) {
     size_t n = strlen(late[i].name);
     if (latetried[i] || (size_t)nstlen(valstr(selector)) != n || memcmp(text, late[i].name, n)) continue;
