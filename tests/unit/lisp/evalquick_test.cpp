@@ -28,6 +28,34 @@ Value *generalvar(int32_t name) { return lstlevptr(mknum(Lsplev), lstget(Keyval,
 
 class EvalVarQuick : public tavlisp::LispTest {};
 
+// hshquick, the inline door to a name's definition list, against its
+// general twin hshdefptr: it answers only for a number that remembers its
+// slot, then with the very word hshdefptr gives, and changes nothing.
+TEST_F(EvalVarQuick, HshquickAnswersAsHshdefptrOrDeclines) {
+  run("(setq a 1) (defun f (x) x) (f 2)");
+  const char *names[] = {"a", "f", "x", "car", "never-seen"};
+  int answered = 0;
+  for (const char *n : names) {
+    SCOPED_TRACE(n);
+    int32_t s = nstmake(n);
+    ASSERT_NE(s, 0);
+    for (int round = 0; round < 2; round++) {
+      string before = state() + " slots " + std::to_string(hshfrees());
+      Value *q = hshquick(s);
+      EXPECT_EQ(state() + " slots " + std::to_string(hshfrees()), before);  // it only reads
+      Value *g = hshdefptr(s);  // the general routine, which leaves the slot remembered
+      if (q) {
+        EXPECT_EQ(q, g);
+        answered++;
+      } else {
+        EXPECT_EQ(round, 0) << "still declines once the general lookup has run";
+      }
+    }
+    nstfree(s);
+  }
+  EXPECT_EQ(answered, 5);  // each name answered inline on its second round
+}
+
 TEST_F(EvalVarQuick, AnswersAsTheGeneralLookupForEveryNameAndLevel) {
   // bindings at level 0, bindings left at levels 1 and 2 by calls, a name
   // that is only a function, one never bound, one bound and then rebound
