@@ -19,14 +19,8 @@ namespace {
 // no string number is free
 Value outsidetext(const char *text) {
   char buf[8192];
-  size_t n = strlen(text);
-  const char *in = text;
-  if (conmode() == CONUTF8) {
-    n = conutf8tosjis(text, n, buf, sizeof buf - 1);
-    buf[n] = 0;
-    in = buf;
-  }
-  int32_t s = nstmake(in);
+  conoutside(text, buf, sizeof buf);
+  int32_t s = nstmake(buf);
   return s ? mkval(STRING, s) : UNKNOWN;
 }
 

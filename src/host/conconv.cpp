@@ -147,6 +147,13 @@ size_t conutf8tosjis(const char *in, size_t n, char *out, size_t outsize) {
   return convert(sjisfromutf8, in, n, out, outsize);
 }
 
+void conoutside(const char *text, char *out, size_t outsize) {
+  size_t n = strlen(text);
+  if (Mode == CONUTF8) n = conutf8tosjis(text, n, out, outsize - 1);
+  else memcpy(out, text, n = n < outsize - 1 ? n : outsize - 1);
+  out[n] = 0;
+}
+
 size_t conutf8char(const char *p, size_t n, long *code) {
   wchar_t wc = 0;
   size_t k = n > 0 ? utf8one(reinterpret_cast<const unsigned char *>(p), n, &wc) : 0;

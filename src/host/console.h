@@ -79,6 +79,9 @@ int conresolve(const char *name, char *out, size_t outsize);
 // number of bytes written to out (at most outsize).
 size_t consjistoutf8(const char *in, size_t n, char *out, size_t outsize);
 size_t conutf8tosjis(const char *in, size_t n, char *out, size_t outsize);
+// A text from outside (the command line, the environment) into out, NUL
+// ended and cut to fit: converted from a UTF-8 terminal's code, else as it is.
+void conoutside(const char *text, char *out, size_t outsize);
 // One UTF-8 character of the n bytes at p: the bytes it takes, or 0 when
 // they are a good but unfinished start. *code is the character, or -1 for
 // a byte that starts no UTF-8 character (one byte taken).

@@ -346,10 +346,7 @@ FILE *srcopen(const char *name) { return openas(name, name); }
 FILE *srcopenarg(const char *name) {
   // reports are Shift-JIS inside: a name typed in UTF-8 is taken into it
   char label[PATH_MAX];
-  size_t n = strlen(name);
-  if (conmode() == CONUTF8) n = conutf8tosjis(name, n, label, sizeof label - 1);
-  else snprintf(label, sizeof label, "%s", name);
-  label[n < sizeof label ? n : sizeof label - 1] = 0;
+  conoutside(name, label, sizeof label);
   return openas(name, label);
 }
 

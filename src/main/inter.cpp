@@ -43,20 +43,11 @@ FILE *Evalout = nullptr;
 
 int16_t intershut();
 
-// A setting's text from outside (the command line, the environment) in the
-// string area's code: a UTF-8 terminal's text is converted as its input is.
-void outsidetext(char *out, size_t size, const char *text) {
-  size_t n = strlen(text);
-  if (conmode() == CONUTF8) n = conutf8tosjis(text, n, out, size - 1);
-  else memcpy(out, text, n = n < size - 1 ? n : size - 1);
-  out[n] = 0;
-}
-
 // the editor when -T names none: the user's own, else EDLIN
 void editordefault() {
   const char *e = getenv("VISUAL");
   if (!e || !*e) e = getenv("EDITOR");
-  outsidetext(Texted, sizeof Texted, e && *e ? e : "EDLIN");
+  conoutside(e && *e ? e : "EDLIN", Texted, sizeof Texted);
 }
 
 // an option that does not fit 16 bits, or is not positive, gets no area
@@ -179,9 +170,9 @@ void interglobals() {
 Value lsprelease(Value, Value *) { return mkval(STRING, nstmake(Tavversion)); }
 
 int interini(const Cmdline &c) {
-  if (c.manual[0]) outsidetext(Manufn, sizeof Manufn, c.manual);
+  if (c.manual[0]) conoutside(c.manual, Manufn, sizeof Manufn);
   if (c.editor[0])
-    outsidetext(Texted, sizeof Texted, c.editor);
+    conoutside(c.editor, Texted, sizeof Texted);
   else
     editordefault();
   if (nstini(c.nums, c.ebytes, c.ebytes - 512)) return areafail("ＮＳＴメモリ不足", "no space NST area");
@@ -397,7 +388,7 @@ int interstep(const CmdStep *s) {
   Evalout = lftslot(OUT)->stream;
   // the name as reports give it: in the string area's code
   char name[1024];
-  outsidetext(name, sizeof name, s->kind == STEPEVAL ? "--eval" : s->text);
+  conoutside(s->kind == STEPEVAL ? "--eval" : s->text, name, sizeof name);
   DecSource source{f, name, 0, 0};
   Decsource = &source;
   try {
